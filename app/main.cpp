@@ -1,0 +1,49 @@
+// Shows that cloning a résumé is deep: two clones of one résumé are changed in
+// different ways, and printing all three shows that each change stayed in the
+// résumé it was made on.
+
+#include <iostream>
+
+#include "Resume.h"
+
+namespace {
+
+// "男" (male) in GBK
+constexpr const char* kMale = "\xC4\xD0";
+// "女" (female) in GBK
+constexpr const char* kFemale = "\xC5\xAE";
+
+}  // namespace
+
+int main()
+{
+    auto* a = new Resume("Ruvo");
+    a->SetPersonalInfo(kMale, "29");
+    a->SetWorkExperience("1999-10-10", "WC");
+
+    // b keeps a's work experience and gets new personal data.
+    auto* b = static_cast<Resume*>(a->Clone());
+    b->SetPersonalInfo(kFemale, "19");
+
+    // c is cloned from a too, and gets new work experience.
+    auto* c = static_cast<Resume*>(a->Clone());
+    c->SetWorkExperience("2000-10-10", "WD");
+
+    a->Display();
+    b->Display();
+    c->Display();
+
+    delete a;
+    delete b;
+    delete c;
+
+    // The six lines are all this program makes, so losing them is a failure.
+    const bool printed = !std::cout.fail();
+    if (!printed) {
+        std::cerr << "resume-clone: cannot write to standard output" << std::endl;
+    }
+
+    // Keep the console open until the reader presses a key.
+    std::cin.get();
+    return printed ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#include "Resume.h"
+
+#include <iostream>
+#include <utility>
+
+namespace {
+
+// "工作经历：" (work experience, then a full-width colon) in GBK
+constexpr const char* kWorkExperienceLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA";
+
+}  // namespace
+
+Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience())
+{
+}
+
+Resume::Resume(const WorkExperience* workToCopy)
+    : work(static_cast<WorkExperience*>(workToCopy->Clone()))
+{
+}
+
+Resume::~Resume()
+{
+    delete work;
+}
+
+void Resume::SetPersonalInfo(std::string newSex, std::string newAge)
+{
+    sex = std::move(newSex);
+    age = std::move(newAge);
+}
+
+void Resume::SetWorkExperience(std::string workDate, std::string company)
+{
+    work->SetWorkDate(std::move(workDate));
+    work->SetCompany(std::move(company));
+}
+
+void Resume::Display() const
+{
+    std::cout << name + " " + sex + " " + age << std::endl;
+    std::cout << kWorkExperienceLabel + work->GetWorkDate() + " " + work->GetCompany() << std::endl;
+}
+
+ICloneable* Resume::Clone() const
+{
+    // The private constructor clones the work entry; the rest are values.
+    auto* copy = new Resume(work);
+    copy->age = age;
+    copy->name = name;
+    copy->sex = sex;
+    return copy;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// How one of the child's standard streams is connected.
+enum class Wire {
+    Pipe,    // a pipe that the test writes to or reads from
+    Null,    // /dev/null: input at its end, output thrown away
+    Full,    // /dev/full: every write fails as on a full disk
+    Closed,  // no descriptor at all
+};
+
+// A program started with its standard input and output wired as asked and
+// its standard error always on a pipe. It is killed if it still runs when
+// this object goes.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& extraEnvironment, Wire input, Wire output);
+    ~ChildProcess();
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildProcess(ChildProcess&&) = delete;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+
+    // Writes to the input pipe; false if it could not.
+    bool Write(const std::string& bytes);
+
+    // Reads the output pipe until `count` bytes have come, it ends, or the
+    // time is up, and returns what came.
+    std::string ReadOutput(std::size_t count, std::chrono::milliseconds timeout);
+
+    // The same for the error pipe.
+    std::string ReadError(std::size_t count, std::chrono::milliseconds timeout);
+
+    // The exit status, or nothing if the child is still running when the time
+    // is up (or was ended by a signal, which no test expects).
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+
+private:
+    pid_t pid = -1;
+    int inputPipe = -1;
+    int outputPipe = -1;
+    int errorPipe = -1;
+    std::optional<int> status;
+};
+
+// The result of a run from start to end.
+struct Outcome {
+    std::string output;
+    std::string error;
+    std::optional<int> exitStatus;
+};
+
+// Runs the program to its end, with standard output on a pipe unless another
+// wire is given, and gives up after a few seconds.
+Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& extraEnvironment, Wire input, Wire output = Wire::Pipe);

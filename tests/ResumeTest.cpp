@@ -1,0 +1,156 @@
+#include "Resume.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CoutCapture.h"
+
+namespace {
+
+// "工作经历：" in GBK, the label of every second line
+const std::string kLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA";
+// "男" and "女" in GBK
+const std::string kMale = "\xC4\xD0";
+const std::string kFemale = "\xC5\xAE";
+
+std::unique_ptr<Resume> CloneOf(const Resume& source)
+{
+    return std::unique_ptr<Resume>(static_cast<Resume*>(source.Clone()));
+}
+
+std::string Printed(const Resume& resume)
+{
+    const CoutCapture capture;
+    resume.Display();
+    return capture.Text();
+}
+
+std::string Lines(const std::string& name, const std::string& sex, const std::string& age,
+                  const std::string& workDate, const std::string& company)
+{
+    return name + " " + sex + " " + age + "\n" + kLabel + workDate + " " + company + "\n";
+}
+
+// A filled résumé, as the demonstration makes its first one.
+class ResumeTest : public testing::Test {
+protected:
+    ResumeTest()
+    {
+        source->SetPersonalInfo(kMale, "29");
+        source->SetWorkExperience("1999-10-10", "WC");
+    }
+
+    const std::string sourceLines = Lines("Ruvo", kMale, "29", "1999-10-10", "WC");
+    std::unique_ptr<Resume> source = std::make_unique<Resume>("Ruvo");
+};
+
+TEST(ResumeDisplayTest, UnfilledResumePrintsNameTwoSpacesThenLabelAndOneSpace)
+{
+    const Resume resume("Ruvo");
+    EXPECT_EQ(Printed(resume), "Ruvo  \n" + kLabel + " \n");
+}
+
+TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
+{
+    EXPECT_EQ(Printed(*source), "Ruvo \xC4\xD0 29\n"
+                                "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                                "1999-10-10 WC\n");
+}
+
+TEST_F(ResumeTest, ClonePrintsTheSameLines)
+{
+    const auto clone = CloneOf(*source);
+    EXPECT_EQ(Printed(*clone), sourceLines);
+    EXPECT_EQ(Printed(*CloneOf(*clone)), sourceLines);
+}
+
+// Each change is made on one résumé of a source-and-clone pair; the other
+// must still print what it printed before.
+struct Change {
+    const char* what;
+    bool onClone;
+    bool personal;
+
+    // CTest names each row after this.
+    friend void PrintTo(const Change& change, std::ostream* out) { *out << change.what; }
+};
+
+class ResumeIndependenceTest : public ResumeTest, public testing::WithParamInterface<Change> {};
+
+TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
+{
+    const auto clone = CloneOf(*source);
+    Resume& changed = GetParam().onClone ? *clone : *source;
+    const Resume& untouched = GetParam().onClone ? *source : *clone;
+
+    if (GetParam().personal) {
+        changed.SetPersonalInfo(kFemale, "19");
+        EXPECT_EQ(Printed(changed), Lines("Ruvo", kFemale, "19", "1999-10-10", "WC"));
+    } else {
+        changed.SetWorkExperience("2000-10-10", "WD");
+        EXPECT_EQ(Printed(changed), Lines("Ruvo", kMale, "29", "2000-10-10", "WD"));
+    }
+    EXPECT_EQ(Printed(untouched), sourceLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothDirections, ResumeIndependenceTest,
+    testing::Values(Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},
+                    Change{"SourceWork", false, false}, Change{"SourcePersonal", false, true}));
+
+TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
+{
+    const auto changed = CloneOf(*source);
+    const auto sibling = CloneOf(*source);
+    const auto cloneOfSibling = CloneOf(*sibling);
+
+    changed->SetWorkExperience("2000-10-10", "WD");
+    changed->SetPersonalInfo(kFemale, "19");
+
+    EXPECT_EQ(Printed(*source), sourceLines);
+    EXPECT_EQ(Printed(*sibling), sourceLines);
+    EXPECT_EQ(Printed(*cloneOfSibling), sourceLines);
+}
+
+TEST_F(ResumeTest, ClonesOutliveTheirSource)
+{
+    const auto clone = CloneOf(*source);
+    const auto cloneOfClone = CloneOf(*clone);
+    source.reset();
+
+    EXPECT_EQ(Printed(*clone), sourceLines);
+    EXPECT_EQ(Printed(*cloneOfClone), sourceLines);
+}
+
+TEST_F(ResumeTest, SourceOutlivesItsClone)
+{
+    CloneOf(*source)->SetWorkExperience("2000-10-10", "WD");
+    EXPECT_EQ(Printed(*source), sourceLines);
+}
+
+TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
+{
+    const std::vector<std::string> cases = {
+        "",
+        std::string("a\0b", 3),
+        "\xC4\xD0",
+        "\xFF\x80 \x7F",
+        std::string(1000, 'x'),
+    };
+    for (const std::string& value : cases) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        // Each field gets its own variant, so a mix-up between two of them shows.
+        Resume resume(value + "n");
+        resume.SetPersonalInfo(value + "s", value + "a");
+        resume.SetWorkExperience(value + "d", value + "c");
+        const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
+        EXPECT_EQ(Printed(resume), expected);
+        EXPECT_EQ(Printed(*CloneOf(resume)), expected);
+    }
+}
+
+}  // namespace
