@@ -10,14 +10,9 @@ constexpr const char* kWorkExperienceLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\x
 
 }  // namespace
 
-Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience())
-{
-}
+Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}
 
-Resume::Resume(const WorkExperience* workToCopy)
-    : work(static_cast<WorkExperience*>(workToCopy->Clone()))
-{
-}
+Resume::Resume(const WorkExperience* workToCopy) : work(static_cast<WorkExperience*>(workToCopy->Clone())) {}
 
 Resume::~Resume()
 {

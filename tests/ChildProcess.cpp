@@ -205,7 +205,7 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 }
 
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
+                 const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
 {
     ChildProcess child(program, arguments, extraEnvironment, input, output);
     Outcome outcome;

@@ -61,4 +61,4 @@ struct Outcome {
 // Runs the program to its end, with standard output on a pipe unless another
 // wire is given, and gives up after a few seconds.
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
-             const std::vector<std::string>& extraEnvironment, Wire input, Wire output = Wire::Pipe);
+                 const std::vector<std::string>& extraEnvironment, Wire input, Wire output = Wire::Pipe);

@@ -43,8 +43,8 @@ testing::AssertionResult SameBytes(const std::string& expected, const std::strin
     }
     const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
     const auto at = static_cast<std::size_t>(diff.first - expected.begin());
-    return testing::AssertionFailure() << "the bytes differ first at offset " << at << " (expected "
-                                       << expected.size() << " bytes, got " << actual.size()
+    return testing::AssertionFailure() << "the bytes differ first at offset " << at << " (expected " << expected.size()
+                                       << " bytes, got " << actual.size()
                                        << ")\n  expected from there:" << Hex(expected, at)
                                        << "\n  got from there:     " << Hex(actual, at);
 }
@@ -89,14 +89,16 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ArgumentsAndLocales, DemonstrationSettingTest,
-    testing::Values(Setting{"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, {}},
-                    Setting{"EmptyArgument", {""}, {}},
-                    Setting{"InvalidUtf8Argument", {"\xFF\xFE\xC3"}, {}},
-                    Setting{"CLocale", {}, {"LC_ALL=C"}},
-                    Setting{"Utf8Locale", {}, {"LC_ALL=C.UTF-8"}},
-                    Setting{"GbkLocale", {}, {"LC_ALL=zh_CN.GBK", "LANG=zh_CN.GBK"}}));
+const Setting kSettings[] = {
+    {"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, {}},
+    {"EmptyArgument", {""}, {}},
+    {"InvalidUtf8Argument", {"\xFF\xFE\xC3"}, {}},
+    {"CLocale", {}, {"LC_ALL=C"}},
+    {"Utf8Locale", {}, {"LC_ALL=C.UTF-8"}},
+    {"GbkLocale", {}, {"LC_ALL=zh_CN.GBK", "LANG=zh_CN.GBK"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ArgumentsAndLocales, DemonstrationSettingTest, testing::ValuesIn(kSettings));
 
 TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
 {
@@ -133,7 +135,11 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
     EXPECT_EQ(child.WaitForExit(milliseconds(10000)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, DemonstrationWriteFailureTest,
-                         testing::Values(Sink{"FullDisk", Wire::Full}, Sink{"ClosedOutput", Wire::Closed}));
+const Sink kSinks[] = {
+    {"FullDisk", Wire::Full},
+    {"ClosedOutput", Wire::Closed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DemonstrationWriteFailureTest, testing::ValuesIn(kSinks));
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "ByteCases.h"
 #include "CoutCapture.h"
 
 namespace {
@@ -29,8 +29,8 @@ std::string Printed(const Resume& resume)
     return capture.Text();
 }
 
-std::string Lines(const std::string& name, const std::string& sex, const std::string& age,
-                  const std::string& workDate, const std::string& company)
+std::string Lines(const std::string& name, const std::string& sex, const std::string& age, const std::string& workDate,
+                  const std::string& company)
 {
     return name + " " + sex + " " + age + "\n" + kLabel + workDate + " " + company + "\n";
 }
@@ -97,10 +97,14 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
     EXPECT_EQ(Printed(untouched), sourceLines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothDirections, ResumeIndependenceTest,
-    testing::Values(Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},
-                    Change{"SourceWork", false, false}, Change{"SourcePersonal", false, true}));
+const Change kChanges[] = {
+    {"CloneWork", true, false},
+    {"ClonePersonal", true, true},
+    {"SourceWork", false, false},
+    {"SourcePersonal", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(BothDirections, ResumeIndependenceTest, testing::ValuesIn(kChanges));
 
 TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
 {
@@ -134,14 +138,7 @@ TEST_F(ResumeTest, SourceOutlivesItsClone)
 
 TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
 {
-    const std::vector<std::string> cases = {
-        "",
-        std::string("a\0b", 3),
-        "\xC4\xD0",
-        "\xFF\x80 \x7F",
-        std::string(1000, 'x'),
-    };
-    for (const std::string& value : cases) {
+    for (const std::string& value : ByteCases()) {
         SCOPED_TRACE(testing::PrintToString(value));
         // Each field gets its own variant, so a mix-up between two of them shows.
         Resume resume(value + "n");

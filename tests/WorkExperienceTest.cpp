@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <vector>
 #include <utility>
+
+#include "ByteCases.h"
 
 namespace {
 
@@ -84,14 +85,7 @@ TEST(WorkExperienceTest, CloneOutlivesItsSource)
 
 TEST(WorkExperienceTest, FieldsKeepAnyBytes)
 {
-    const std::vector<std::string> cases = {
-        "",
-        std::string("a\0b", 3),
-        "\xB9\xA4\xD7\xF7",  // "工作" in GBK
-        "\xFF\x80 \x7F",
-        std::string(1000, 'x'),  // longer than any in-place buffer
-    };
-    for (const std::string& value : cases) {
+    for (const std::string& value : ByteCases()) {
         SCOPED_TRACE(testing::PrintToString(value));
         const WorkExperience entry = Filled(value, value + "!");
         EXPECT_EQ(entry.GetWorkDate(), value);
