@@ -8,7 +8,7 @@
 // so the destructor is protected and need not be virtual.
 class ICloneable {
 public:
-    virtual ICloneable* Clone() const = 0;
+    [[nodiscard]] virtual ICloneable* Clone() const = 0;
 
 protected:
     ICloneable() = default;

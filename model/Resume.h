@@ -29,7 +29,7 @@ public:
     void Display() const;
 
     // A deep copy: same personal data, and a clone of the work entry.
-    ICloneable* Clone() const override;
+    [[nodiscard]] ICloneable* Clone() const override;
 
 private:
     // Starts a copy with a clone of the given entry; the entry stays with its

@@ -10,13 +10,13 @@ class WorkExperience final : public ICloneable {
 public:
     WorkExperience() = default;
 
-    std::string GetCompany() const;
+    [[nodiscard]] std::string GetCompany() const;
     void SetCompany(std::string newCompany);
-    std::string GetWorkDate() const;
+    [[nodiscard]] std::string GetWorkDate() const;
     void SetWorkDate(std::string newWorkDate);
 
     // A new entry with the same company and work date; the caller owns it.
-    ICloneable* Clone() const override;
+    [[nodiscard]] ICloneable* Clone() const override;
 
 private:
     std::string company;
