@@ -43,7 +43,8 @@ int main()
         std::cerr << "resume-clone: cannot write to standard output" << std::endl;
     }
 
-    // Keep the console open until the reader presses a key.
+    // Keep the console open until a character comes in (at a console, a whole
+    // line) or input ends.
     std::cin.get();
     return printed ? 0 : 1;
 }
