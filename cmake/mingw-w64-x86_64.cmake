@@ -1,8 +1,10 @@
-# Cross-builds the program for 64-bit Windows with Debian's MinGW-w64 (the
-# POSIX-threads flavour), linked statically so that the .exe stands alone.
+# Cross-builds for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads
+# flavour), linked statically so that each .exe stands alone, and runs the
+# built programs under Wine, so that CTest can run the tests here.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
@@ -12,3 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Debian keeps the 64-bit loader out of PATH.
+find_program(RESUME_CLONE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(RESUME_CLONE_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${RESUME_CLONE_WINE}")
+endif()

@@ -1,23 +1,32 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 // How one of the child's standard streams is connected.
 enum class Wire {
-    Pipe,    // a pipe that the test writes to or reads from
-    Null,    // /dev/null: input at its end, output thrown away
-    Full,    // /dev/full: every write fails as on a full disk
-    Closed,  // no descriptor at all
+    Pipe,     // a pipe that the test writes to or reads from
+    Null,     // the null device: input at its end, output thrown away
+    Failing,  // output where every write fails: /dev/full on POSIX, a pipe whose reader is gone on Windows
+    Closed,   // no stream at all
 };
+
+// Why this system cannot connect a child's output as `wire` says, or nothing
+// when it can.
+std::optional<std::string> CannotWire(Wire wire);
+
+// What a program that writes these lines to a text-mode stream really writes
+// on this system: the lines unchanged on POSIX, with CR LF on Windows.
+std::string InTextMode(const std::string& lines);
 
 // A program started with its standard input and output wired as asked and
 // its standard error always on a pipe. It is killed if it still runs when
-// this object goes.
+// this object goes. Each platform family implements this in a file of its
+// own.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -44,11 +53,9 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
 
 private:
-    pid_t pid = -1;
-    int inputPipe = -1;
-    int outputPipe = -1;
-    int errorPipe = -1;
-    std::optional<int> status;
+    // The process and the test's ends of its pipes, in this platform's terms.
+    struct Handles;
+    std::unique_ptr<Handles> handles;
 };
 
 // The result of a run from start to end.

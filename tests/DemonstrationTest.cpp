@@ -16,13 +16,19 @@ namespace {
 using std::chrono::milliseconds;
 
 const std::string kProgram = RESUME_CLONE_PROGRAM;
-const std::string kWriteFailure = "resume-clone: cannot write to standard output\n";
+const std::string kWriteFailure = InTextMode("resume-clone: cannot write to standard output\n");
 
-// The six lines of the demonstration, as raw bytes.
-std::string ExpectedOutput()
+// The six lines of the demonstration, as raw bytes with LF line ends.
+std::string Fixture()
 {
     std::ifstream file(std::string(RESUME_CLONE_FIXTURES) + "/demonstration.out", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The six lines as the program writes them on this system.
+std::string ExpectedOutput()
+{
+    return InTextMode(Fixture());
 }
 
 std::string Hex(const std::string& bytes, std::size_t from)
@@ -51,7 +57,7 @@ testing::AssertionResult SameBytes(const std::string& expected, const std::strin
 
 TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 {
-    EXPECT_EQ(ExpectedOutput().size(), 105U);
+    EXPECT_EQ(Fixture().size(), 105U);
 }
 
 TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
@@ -126,6 +132,9 @@ class DemonstrationWriteFailureTest : public testing::TestWithParam<Sink> {};
 
 TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
 {
+    if (const auto reason = CannotWire(GetParam().output)) {
+        GTEST_SKIP() << *reason;
+    }
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, GetParam().output);
 
     EXPECT_EQ(child.ReadError(kWriteFailure.size(), milliseconds(10000)), kWriteFailure);
@@ -136,7 +145,7 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
 }
 
 const Sink kSinks[] = {
-    {"FullDisk", Wire::Full},
+    {"WritesFail", Wire::Failing},
     {"ClosedOutput", Wire::Closed},
 };
 

@@ -1,0 +1,317 @@
+// The child process on POSIX systems, Linux and macOS alike: posix_spawn,
+// pipes and poll.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "ChildProcess.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The device whose every write fails as on a full disk; not every system has it.
+constexpr const char* kFullDevice = "/dev/full";
+
+void Check(int result, const char* what)
+{
+    if (result != 0) {
+        throw std::runtime_error(std::string(what) + " failed");
+    }
+}
+
+// A descriptor of the test's own, closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int opened) : fd(opened) {}
+    ~Descriptor() { Reset(); }
+
+    Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            fd = std::exchange(other.fd, -1);
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd; }
+
+    void Reset()
+    {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+
+private:
+    int fd = -1;
+};
+
+// A pipe whose two ends are closed in every program this one starts; the
+// child gets its end through a dup2, which clears the flag on the copy. The
+// tests start one child at a time, so no other thread can start one between
+// pipe and fcntl.
+std::pair<Descriptor, Descriptor> Pipe()
+{
+    std::array<int, 2> ends{};
+    Check(pipe(ends.data()), "pipe");
+    Descriptor readEnd(ends[0]);
+    Descriptor writeEnd(ends[1]);
+    Check(fcntl(readEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");
+    Check(fcntl(writeEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");
+    return {std::move(readEnd), std::move(writeEnd)};
+}
+
+// What posix_spawn is told to do with the child's descriptors; released
+// however the constructor of the child ends.
+class FileActions {
+public:
+    FileActions() { Check(posix_spawn_file_actions_init(&actions), "file actions"); }
+    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    FileActions(FileActions&&) = delete;
+    FileActions& operator=(FileActions&&) = delete;
+
+    posix_spawn_file_actions_t* Get() { return &actions; }
+
+private:
+    posix_spawn_file_actions_t actions{};
+};
+
+// The child's spawn attributes; released however the constructor of the
+// child ends.
+class SpawnAttributes {
+public:
+    SpawnAttributes() { Check(posix_spawnattr_init(&attributes), "spawn attributes"); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    SpawnAttributes(SpawnAttributes&&) = delete;
+    SpawnAttributes& operator=(SpawnAttributes&&) = delete;
+
+    // The child starts with this signal at its default, whatever the test
+    // set for itself.
+    void DefaultInChild(int signalNumber)
+    {
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, signalNumber);
+        Check(posix_spawnattr_setsigdefault(&attributes, &defaults), "setsigdefault");
+        Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "setflags");
+    }
+
+    posix_spawnattr_t* Get() { return &attributes; }
+
+private:
+    posix_spawnattr_t attributes{};
+};
+
+// Connects descriptor `fd` of the child as `wire` says. Returns the test's
+// end of a pipe, or no descriptor; the child's end goes to `childEnds`, for
+// the test to close once the child has its copy.
+Descriptor Connect(FileActions& actions, int fd, Wire wire, std::vector<Descriptor>& childEnds)
+{
+    switch (wire) {
+    case Wire::Pipe: {
+        auto [readEnd, writeEnd] = Pipe();
+        const bool childReads = fd == STDIN_FILENO;
+        Descriptor& childEnd = childReads ? readEnd : writeEnd;
+        Check(posix_spawn_file_actions_adddup2(actions.Get(), childEnd.Get(), fd), "adddup2");
+        childEnds.push_back(std::move(childEnd));
+        return childReads ? std::move(writeEnd) : std::move(readEnd);
+    }
+    case Wire::Null:
+        Check(posix_spawn_file_actions_addopen(actions.Get(), fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY,
+                                               0),
+              "addopen");
+        return {};
+    case Wire::Failing:
+        if (const auto reason = CannotWire(wire)) {
+            throw std::runtime_error(*reason);
+        }
+        Check(posix_spawn_file_actions_addopen(actions.Get(), fd, kFullDevice, O_WRONLY, 0), "addopen");
+        return {};
+    case Wire::Closed:
+        Check(posix_spawn_file_actions_addclose(actions.Get(), fd), "addclose");
+        return {};
+    }
+    return {};
+}
+
+// Waits until `fd` can be read or the deadline passes; false at the deadline.
+bool WaitReadable(int fd, Clock::time_point deadline)
+{
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        pollfd request{fd, POLLIN, 0};
+        const int ready = poll(&request, 1, static_cast<int>(left.count()));
+        if (ready > 0) {
+            return true;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::string bytes;
+    if (from.Get() < 0) {
+        return bytes;
+    }
+    const auto deadline = Clock::now() + timeout;
+    std::array<char, 4096> buffer{};
+    while (bytes.size() < count && WaitReadable(from.Get(), deadline)) {
+        const ssize_t got = read(from.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+// Pointers to the strings' bytes, ended by a null pointer, as exec expects.
+std::vector<char*> NullTerminated(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (std::string& text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+struct ChildProcess::Handles {
+    pid_t pid = -1;
+    Descriptor input;
+    Descriptor output;
+    Descriptor error;
+    std::optional<int> status;  // the raw wait status, once the child is reaped
+};
+
+std::optional<std::string> CannotWire(Wire wire)
+{
+    if (wire == Wire::Failing && access(kFullDevice, W_OK) != 0) {
+        return std::string("this system has no ") + kFullDevice + ", the device on which every write fails";
+    }
+    return std::nullopt;
+}
+
+std::string InTextMode(const std::string& lines)
+{
+    return lines;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
+    : handles(std::make_unique<Handles>())
+{
+    // A write to a child that has already gone must fail, not end the test;
+    // the child itself gets the usual default back.
+    std::signal(SIGPIPE, SIG_IGN);
+    SpawnAttributes attributes;
+    attributes.DefaultInChild(SIGPIPE);
+    FileActions actions;
+    std::vector<Descriptor> childEnds;
+    handles->input = Connect(actions, STDIN_FILENO, input, childEnds);
+    handles->output = Connect(actions, STDOUT_FILENO, output, childEnds);
+    handles->error = Connect(actions, STDERR_FILENO, Wire::Pipe, childEnds);
+
+    std::vector<std::string> argumentStrings{program};
+    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
+    const std::vector<char*> argv = NullTerminated(argumentStrings);
+
+    // The extra settings come first, so that they win over inherited ones.
+    std::vector<std::string> environmentStrings = extraEnvironment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environmentStrings.emplace_back(*entry);
+    }
+    const std::vector<char*> envp = NullTerminated(environmentStrings);
+
+    const int spawned =
+        posix_spawn(&handles->pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    // The child has its own copies of its ends now; while the test kept one,
+    // reading the output pipe would never come to its end. Leaving this
+    // scope closes them, and so it does when anything above throws.
+}
+
+ChildProcess::~ChildProcess()
+{
+    handles->input.Reset();
+    handles->output.Reset();
+    handles->error.Reset();
+    if (handles->pid > 0 && !handles->status) {
+        kill(handles->pid, SIGKILL);
+        waitpid(handles->pid, nullptr, 0);
+    }
+}
+
+bool ChildProcess::Write(const std::string& bytes)
+{
+    return handles->input.Get() >= 0 &&
+           write(handles->input.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::milliseconds timeout)
+{
+    return ReadFrom(handles->output, count, timeout);
+}
+
+std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
+{
+    return ReadFrom(handles->error, count, timeout);
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!handles->status) {
+        int raw = 0;
+        const pid_t done = waitpid(handles->pid, &raw, WNOHANG);
+        if (done == handles->pid) {
+            handles->status = raw;
+        } else if (Clock::now() >= deadline) {
+            return std::nullopt;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (!WIFEXITED(*handles->status)) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(*handles->status);
+}

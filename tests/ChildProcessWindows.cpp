@@ -1,0 +1,324 @@
+// The child process on Windows: CreateProcess with anonymous pipes, the NUL
+// device, and a missing handle where a stream is closed.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "ChildProcess.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A handle of the test's own, closed when it goes.
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE opened) : handle(opened) {}
+    ~Handle() { Reset(); }
+
+    Handle(Handle&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            handle = std::exchange(other.handle, nullptr);
+        }
+        return *this;
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    [[nodiscard]] HANDLE Get() const { return handle; }
+
+    void Reset()
+    {
+        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+        handle = nullptr;
+    }
+
+private:
+    HANDLE handle = nullptr;
+};
+
+void Fail(const std::string& what)
+{
+    throw std::runtime_error(what + " failed with error " + std::to_string(GetLastError()));
+}
+
+SECURITY_ATTRIBUTES Inheritable()
+{
+    SECURITY_ATTRIBUTES attributes{};
+    attributes.nLength = sizeof attributes;
+    attributes.bInheritHandle = TRUE;
+    return attributes;
+}
+
+// One standard stream of the child: the handle it gets, and the test's end
+// of it when it is a pipe.
+struct Stream {
+    Handle child;
+    Handle test;
+};
+
+// A pipe of which only the child's end is inherited.
+Stream Pipe(bool childReads)
+{
+    SECURITY_ATTRIBUTES inheritable = Inheritable();
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (CreatePipe(&readEnd, &writeEnd, &inheritable, 0) == FALSE) {
+        Fail("CreatePipe");
+    }
+    Stream stream;
+    stream.child = Handle(childReads ? readEnd : writeEnd);
+    stream.test = Handle(childReads ? writeEnd : readEnd);
+    if (SetHandleInformation(stream.test.Get(), HANDLE_FLAG_INHERIT, 0) == FALSE) {
+        Fail("SetHandleInformation");
+    }
+    return stream;
+}
+
+Stream Connect(Wire wire, bool isInput)
+{
+    switch (wire) {
+    case Wire::Pipe:
+        return Pipe(isInput);
+    case Wire::Null: {
+        SECURITY_ATTRIBUTES inheritable = Inheritable();
+        Stream stream;
+        stream.child = Handle(CreateFileA("NUL", isInput ? GENERIC_READ : GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
+        if (stream.child.Get() == INVALID_HANDLE_VALUE) {
+            Fail("opening NUL");
+        }
+        return stream;
+    }
+    case Wire::Failing: {
+        // With its reader gone, every write to the pipe fails.
+        Stream stream = Pipe(false);
+        stream.test.Reset();
+        return stream;
+    }
+    case Wire::Closed:
+        return {};
+    }
+    return {};
+}
+
+// One argument as the C runtime's command-line parser reads it back: quoted
+// when it is empty or holds a blank or a quote, with the backslashes before
+// a quote doubled.
+std::string Quoted(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return argument;
+    }
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char character : argument) {
+        if (character == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(character == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted.push_back(character);
+    }
+    quoted.append(2 * backslashes, '\\');
+    quoted.push_back('"');
+    return quoted;
+}
+
+std::string CommandLine(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string line = Quoted(program);
+    for (const std::string& argument : arguments) {
+        line += ' ' + Quoted(argument);
+    }
+    return line;
+}
+
+// The name of an environment entry, in upper case, as Windows compares them.
+// A leading '=' belongs to the name (the "=C:" entries).
+std::string NameOf(const std::string& entry)
+{
+    std::string name = entry.substr(0, entry.find('=', 1));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char letter) { return static_cast<char>(std::toupper(static_cast<unsigned char>(letter))); });
+    return name;
+}
+
+// The inherited environment with the extra settings in place of any entries
+// of the same names, as a block of strings ended by an empty one.
+std::vector<char> EnvironmentBlock(const std::vector<std::string>& extraEnvironment)
+{
+    std::vector<std::string> names;
+    names.reserve(extraEnvironment.size());
+    for (const std::string& entry : extraEnvironment) {
+        names.push_back(NameOf(entry));
+    }
+    std::vector<std::string> entries;
+    if (char* inherited = GetEnvironmentStringsA(); inherited != nullptr) {
+        for (const char* entry = inherited; *entry != '\0'; entry += std::char_traits<char>::length(entry) + 1) {
+            if (std::find(names.begin(), names.end(), NameOf(entry)) == names.end()) {
+                entries.emplace_back(entry);
+            }
+        }
+        FreeEnvironmentStringsA(inherited);
+    }
+    entries.insert(entries.end(), extraEnvironment.begin(), extraEnvironment.end());
+
+    std::vector<char> block;
+    for (const std::string& entry : entries) {
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back('\0');
+    }
+    block.push_back('\0');
+    return block;
+}
+
+// Reads what the pipe holds until `count` bytes have come, the writer has
+// gone, or the deadline passes. Anonymous pipes cannot wait with a time
+// limit, so this looks at the pipe every few milliseconds.
+std::string ReadFrom(const Handle& from, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::string bytes;
+    if (from.Get() == nullptr) {
+        return bytes;
+    }
+    const auto deadline = Clock::now() + timeout;
+    std::array<char, 4096> buffer{};
+    while (bytes.size() < count) {
+        DWORD available = 0;
+        if (PeekNamedPipe(from.Get(), nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+            break;  // the writer has gone and the pipe is empty
+        }
+        if (available == 0) {
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const std::size_t wanted = std::min({static_cast<std::size_t>(available), buffer.size(), count - bytes.size()});
+        DWORD got = 0;
+        if (ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(wanted), &got, nullptr) == FALSE || got == 0) {
+            break;
+        }
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return bytes;
+}
+
+DWORD Milliseconds(std::chrono::milliseconds duration)
+{
+    return static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(duration.count(), 0));
+}
+
+}  // namespace
+
+struct ChildProcess::Handles {
+    Handle process;
+    Handle input;
+    Handle output;
+    Handle error;
+    std::optional<int> status;  // the exit code, once the child has ended
+};
+
+std::optional<std::string> CannotWire(Wire /*wire*/)
+{
+    return std::nullopt;
+}
+
+std::string InTextMode(const std::string& lines)
+{
+    std::string text;
+    for (const char character : lines) {
+        if (character == '\n') {
+            text.push_back('\r');
+        }
+        text.push_back(character);
+    }
+    return text;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
+    : handles(std::make_unique<Handles>())
+{
+    Stream in = Connect(input, true);
+    Stream out = Connect(output, false);
+    Stream err = Connect(Wire::Pipe, false);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in.child.Get();
+    startup.hStdOutput = out.child.Get();
+    startup.hStdError = err.child.Get();
+
+    std::string commandLine = CommandLine(program, arguments);
+    std::vector<char> environment = EnvironmentBlock(extraEnvironment);
+    PROCESS_INFORMATION started{};
+    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(), nullptr,
+                       &startup, &started) == FALSE) {
+        Fail("starting " + program);
+    }
+    CloseHandle(started.hThread);
+    handles->process = Handle(started.hProcess);
+    handles->input = std::move(in.test);
+    handles->output = std::move(out.test);
+    handles->error = std::move(err.test);
+    // The child's ends close as this scope ends; while the test kept one,
+    // reading the output pipe would never come to its end.
+}
+
+ChildProcess::~ChildProcess()
+{
+    handles->input.Reset();
+    handles->output.Reset();
+    handles->error.Reset();
+    if (!handles->status && WaitForSingleObject(handles->process.Get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(handles->process.Get(), 1);
+        WaitForSingleObject(handles->process.Get(), INFINITE);
+    }
+}
+
+bool ChildProcess::Write(const std::string& bytes)
+{
+    DWORD written = 0;
+    return handles->input.Get() != nullptr &&
+           WriteFile(handles->input.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+               FALSE &&
+           written == bytes.size();
+}
+
+std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::milliseconds timeout)
+{
+    return ReadFrom(handles->output, count, timeout);
+}
+
+std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
+{
+    return ReadFrom(handles->error, count, timeout);
+}
+
+std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
+{
+    if (!handles->status && WaitForSingleObject(handles->process.Get(), Milliseconds(timeout)) == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(handles->process.Get(), &code) != FALSE) {
+            handles->status = static_cast<int>(code);
+        }
+    }
+    return handles->status;
+}
