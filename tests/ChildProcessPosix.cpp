@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,11 +18,14 @@
 
 #include "ChildProcess.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How much is read from a pipe at a time, and how often a running child is
+// looked at while the test waits for it to end.
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::chrono::milliseconds kPollInterval{5};
 
 // The device whose every write fails as on a full disk; not every system has it.
 constexpr const char* kFullDevice = "/dev/full";
@@ -76,8 +80,9 @@ std::pair<Descriptor, Descriptor> Pipe()
     Check(pipe(ends.data()), "pipe");
     Descriptor readEnd(ends[0]);
     Descriptor writeEnd(ends[1]);
-    Check(fcntl(readEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");
-    Check(fcntl(writeEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");
+    // fcntl is the one POSIX call that sets the flag, and it takes varargs.
+    Check(fcntl(readEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");   // NOLINT(cppcoreguidelines-pro-type-vararg)
+    Check(fcntl(writeEnd.Get(), F_SETFD, FD_CLOEXEC), "fcntl");  // NOLINT(cppcoreguidelines-pro-type-vararg)
     return {std::move(readEnd), std::move(writeEnd)};
 }
 
@@ -184,7 +189,7 @@ std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::mil
         return bytes;
     }
     const auto deadline = Clock::now() + timeout;
-    std::array<char, 4096> buffer{};
+    std::array<char, kReadChunk> buffer{};
     while (bytes.size() < count && WaitReadable(from.Get(), deadline)) {
         const ssize_t got = read(from.Get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) {
@@ -201,14 +206,26 @@ std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::mil
 // Pointers to the strings' bytes, ended by a null pointer, as exec expects.
 std::vector<char*> NullTerminated(std::vector<std::string>& strings)
 {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (std::string& text : strings) {
-        pointers.push_back(text.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), pointers.begin(), [](std::string& text) { return text.data(); });
     return pointers;
 }
+
+// The test's own environment, to hand on to the child. POSIX leaves the
+// declaration of environ to the program (glibc declares it too, macOS does
+// not), and it is a C array of C strings ended by a null pointer.
+// NOLINTBEGIN(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-pro-bounds-pointer-arithmetic)
+extern "C" char** environ;
+
+std::vector<std::string> InheritedEnvironment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        entries.emplace_back(*entry);
+    }
+    return entries;
+}
+// NOLINTEND(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-pro-bounds-pointer-arithmetic)
 
 }  // namespace
 
@@ -254,9 +271,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
 
     // The extra settings come first, so that they win over inherited ones.
     std::vector<std::string> environmentStrings = extraEnvironment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environmentStrings.emplace_back(*entry);
-    }
+    const std::vector<std::string> inherited = InheritedEnvironment();
+    environmentStrings.insert(environmentStrings.end(), inherited.begin(), inherited.end());
     const std::vector<char*> envp = NullTerminated(environmentStrings);
 
     const int spawned =
@@ -307,7 +323,7 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
         } else if (Clock::now() >= deadline) {
             return std::nullopt;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(kPollInterval);
         }
     }
     if (!WIFEXITED(*handles->status)) {

@@ -16,6 +16,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How much is read from a pipe at a time, and how often a pipe is looked at
+// while the test waits for bytes.
+constexpr std::size_t kReadChunk = 4096;
+constexpr std::chrono::milliseconds kPollInterval{5};
+
 // A handle of the test's own, closed when it goes.
 class Handle {
 public:
@@ -57,7 +62,7 @@ void Fail(const std::string& what)
 SECURITY_ATTRIBUTES Inheritable()
 {
     SECURITY_ATTRIBUTES attributes{};
-    attributes.nLength = sizeof attributes;
+    attributes.nLength = static_cast<DWORD>(sizeof attributes);
     attributes.bInheritHandle = TRUE;
     return attributes;
 }
@@ -157,6 +162,23 @@ std::string NameOf(const std::string& entry)
     return name;
 }
 
+// The test's own environment, to hand on to the child. Windows gives it as
+// a run of C strings ended by an empty one, which only pointer steps walk.
+std::vector<std::string> InheritedEnvironment()
+{
+    std::vector<std::string> entries;
+    char* block = GetEnvironmentStringsA();
+    if (block == nullptr) {
+        return entries;
+    }
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    for (const char* entry = block; *entry != '\0'; entry += std::char_traits<char>::length(entry) + 1) {
+        entries.emplace_back(entry);
+    }
+    FreeEnvironmentStringsA(block);
+    return entries;
+}
+
 // The inherited environment with the extra settings in place of any entries
 // of the same names, as a block of strings ended by an empty one.
 std::vector<char> EnvironmentBlock(const std::vector<std::string>& extraEnvironment)
@@ -167,13 +189,10 @@ std::vector<char> EnvironmentBlock(const std::vector<std::string>& extraEnvironm
         names.push_back(NameOf(entry));
     }
     std::vector<std::string> entries;
-    if (char* inherited = GetEnvironmentStringsA(); inherited != nullptr) {
-        for (const char* entry = inherited; *entry != '\0'; entry += std::char_traits<char>::length(entry) + 1) {
-            if (std::find(names.begin(), names.end(), NameOf(entry)) == names.end()) {
-                entries.emplace_back(entry);
-            }
+    for (const std::string& entry : InheritedEnvironment()) {
+        if (std::find(names.begin(), names.end(), NameOf(entry)) == names.end()) {
+            entries.push_back(entry);
         }
-        FreeEnvironmentStringsA(inherited);
     }
     entries.insert(entries.end(), extraEnvironment.begin(), extraEnvironment.end());
 
@@ -196,7 +215,7 @@ std::string ReadFrom(const Handle& from, std::size_t count, std::chrono::millise
         return bytes;
     }
     const auto deadline = Clock::now() + timeout;
-    std::array<char, 4096> buffer{};
+    std::array<char, kReadChunk> buffer{};
     while (bytes.size() < count) {
         DWORD available = 0;
         if (PeekNamedPipe(from.Get(), nullptr, 0, nullptr, &available, nullptr) == FALSE) {
@@ -206,7 +225,7 @@ std::string ReadFrom(const Handle& from, std::size_t count, std::chrono::millise
             if (Clock::now() >= deadline) {
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(kPollInterval);
             continue;
         }
         const std::size_t wanted = std::min({static_cast<std::size_t>(available), buffer.size(), count - bytes.size()});
@@ -260,7 +279,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     Stream err = Connect(Wire::Pipe, false);
 
     STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
+    startup.cb = static_cast<DWORD>(sizeof startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in.child.Get();
     startup.hStdOutput = out.child.Get();

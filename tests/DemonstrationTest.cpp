@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -22,7 +23,7 @@ const std::string kWriteFailure = InTextMode("resume-clone: cannot write to stan
 std::string Fixture()
 {
     std::ifstream file(std::string(RESUME_CLONE_FIXTURES) + "/demonstration.out", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // The six lines as the program writes them on this system.
@@ -31,11 +32,13 @@ std::string ExpectedOutput()
     return InTextMode(Fixture());
 }
 
+// The bytes from `from` on, as far as a mismatch report shows them.
 std::string Hex(const std::string& bytes, std::size_t from)
 {
+    constexpr std::size_t kShown = 16;
     std::ostringstream text;
     text << std::hex;
-    for (std::size_t i = from; i < std::min(bytes.size(), from + 16); ++i) {
+    for (std::size_t i = from; i < std::min(bytes.size(), from + kShown); ++i) {
         text << ' ' << static_cast<int>(static_cast<unsigned char>(bytes[i]));
     }
     return text.str();
@@ -95,14 +98,12 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
-const Setting kSettings[] = {
-    {"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, {}},
-    {"EmptyArgument", {""}, {}},
-    {"InvalidUtf8Argument", {"\xFF\xFE\xC3"}, {}},
-    {"CLocale", {}, {"LC_ALL=C"}},
-    {"Utf8Locale", {}, {"LC_ALL=C.UTF-8"}},
-    {"GbkLocale", {}, {"LC_ALL=zh_CN.GBK", "LANG=zh_CN.GBK"}},
-};
+const std::array kSettings{Setting{"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, {}},
+                           Setting{"EmptyArgument", {""}, {}},
+                           Setting{"InvalidUtf8Argument", {"\xFF\xFE\xC3"}, {}},
+                           Setting{"CLocale", {}, {"LC_ALL=C"}},
+                           Setting{"Utf8Locale", {}, {"LC_ALL=C.UTF-8"}},
+                           Setting{"GbkLocale", {}, {"LC_ALL=zh_CN.GBK", "LANG=zh_CN.GBK"}}};
 
 INSTANTIATE_TEST_SUITE_P(ArgumentsAndLocales, DemonstrationSettingTest, testing::ValuesIn(kSettings));
 
@@ -144,10 +145,7 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
     EXPECT_EQ(child.WaitForExit(milliseconds(10000)), 1);
 }
 
-const Sink kSinks[] = {
-    {"WritesFail", Wire::Failing},
-    {"ClosedOutput", Wire::Closed},
-};
+const std::array kSinks{Sink{"WritesFail", Wire::Failing}, Sink{"ClosedOutput", Wire::Closed}};
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DemonstrationWriteFailureTest, testing::ValuesIn(kSinks));
 

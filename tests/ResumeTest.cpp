@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -97,12 +98,8 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
     EXPECT_EQ(Printed(untouched), sourceLines);
 }
 
-const Change kChanges[] = {
-    {"CloneWork", true, false},
-    {"ClonePersonal", true, true},
-    {"SourceWork", false, false},
-    {"SourcePersonal", false, true},
-};
+const std::array kChanges{Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},
+                          Change{"SourceWork", false, false}, Change{"SourcePersonal", false, true}};
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, ResumeIndependenceTest, testing::ValuesIn(kChanges));
 
