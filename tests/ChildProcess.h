@@ -19,6 +19,10 @@ enum class Wire {
 // when it can.
 std::optional<std::string> CannotWire(Wire wire);
 
+// How many descriptors (POSIX) or handles (Windows) this process has open;
+// the helper's own tests use it to see that it leaves nothing open.
+std::size_t OpenHandleCount();
+
 // What a program that writes these lines to a text-mode stream really writes
 // on this system: the lines unchanged on POSIX, with CR LF on Windows.
 std::string InTextMode(const std::string& lines);

@@ -1,6 +1,8 @@
 // The child process on POSIX systems, Linux and macOS alike: posix_spawn,
 // pipes and poll.
 
+#include "ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -15,8 +17,6 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
-
-#include "ChildProcess.h"
 
 namespace {
 
@@ -243,6 +243,19 @@ std::optional<std::string> CannotWire(Wire wire)
         return std::string("this system has no ") + kFullDevice + ", the device on which every write fails";
     }
     return std::nullopt;
+}
+
+std::size_t OpenHandleCount()
+{
+    // The descriptors a test could have opened lie far below this.
+    constexpr int kHighestLooked = 1024;
+    std::size_t open = 0;
+    for (int fd = 0; fd < kHighestLooked; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
+            ++open;
+        }
+    }
+    return open;
 }
 
 std::string InTextMode(const std::string& lines)

@@ -1,6 +1,8 @@
 // The child process on Windows: CreateProcess with anonymous pipes, the NUL
 // device, and a missing handle where a stream is closed.
 
+#include "ChildProcess.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
-
-#include "ChildProcess.h"
 
 namespace {
 
@@ -256,6 +256,15 @@ struct ChildProcess::Handles {
 std::optional<std::string> CannotWire(Wire /*wire*/)
 {
     return std::nullopt;
+}
+
+std::size_t OpenHandleCount()
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) == FALSE) {
+        Fail("GetProcessHandleCount");
+    }
+    return count;
 }
 
 std::string InTextMode(const std::string& lines)
