@@ -260,6 +260,8 @@ std::optional<std::string> CannotWire(Wire /*wire*/)
 
 std::size_t OpenHandleCount()
 {
+    // Windows counts them; Wine answers 0 whatever is open, so there the
+    // check that uses this shows nothing.
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) == FALSE) {
         Fail("GetProcessHandleCount");
