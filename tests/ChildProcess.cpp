@@ -1,12 +1,5 @@
 #include "ChildProcess.h"
 
-namespace {
-
-// Long enough for a first run under an emulator, short enough to end a hung test.
-constexpr std::chrono::seconds kRunLimit{10};
-
-}  // namespace
-
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
 {

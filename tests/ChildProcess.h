@@ -62,6 +62,10 @@ private:
     std::unique_ptr<Handles> handles;
 };
 
+// How long a test waits for a child to write or to end: long enough for a
+// first run under an emulator, short enough to end a hung test.
+constexpr std::chrono::seconds kRunLimit{10};
+
 // The result of a run from start to end.
 struct Outcome {
     std::string output;
@@ -70,6 +74,6 @@ struct Outcome {
 };
 
 // Runs the program to its end, with standard output on a pipe unless another
-// wire is given, and gives up after a few seconds.
+// wire is given, and gives up on each step after kRunLimit.
 Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arguments,
                  const std::vector<std::string>& extraEnvironment, Wire input, Wire output = Wire::Pipe);

@@ -112,11 +112,11 @@ TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
     const std::string expected = ExpectedOutput();
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, Wire::Pipe);
 
-    EXPECT_TRUE(SameBytes(expected, child.ReadOutput(expected.size(), milliseconds(10000))));
+    EXPECT_TRUE(SameBytes(expected, child.ReadOutput(expected.size(), kRunLimit)));
     ASSERT_EQ(child.WaitForExit(milliseconds(300)), std::nullopt) << "exited without waiting for input";
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(milliseconds(10000)), 0);
+    EXPECT_EQ(child.WaitForExit(kRunLimit), 0);
     EXPECT_EQ(child.ReadOutput(1, milliseconds(1000)), "") << "wrote more after the wait";
 }
 
@@ -138,11 +138,11 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
     }
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, GetParam().output);
 
-    EXPECT_EQ(child.ReadError(kWriteFailure.size(), milliseconds(10000)), kWriteFailure);
+    EXPECT_EQ(child.ReadError(kWriteFailure.size(), kRunLimit), kWriteFailure);
     ASSERT_EQ(child.WaitForExit(milliseconds(300)), std::nullopt) << "exited without waiting for input";
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(milliseconds(10000)), 1);
+    EXPECT_EQ(child.WaitForExit(kRunLimit), 1);
 }
 
 const std::array kSinks{Sink{"WritesFail", Wire::Failing}, Sink{"ClosedOutput", Wire::Closed}};
