@@ -45,13 +45,14 @@ std::string Printed(const Resume& resume)
 struct Trial {
     bool threw = false;   // it ended in std::bad_alloc
     bool failed = false;  // the planned failure came
-    bool leaked = false;  // the blocks alive after it are not those alive before
+    std::size_t aliveBefore = 0;
+    std::size_t aliveAfter = 0;
 };
 
 template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure how, Operation operation)
 {
     Trial trial;
-    const std::size_t aliveBefore = allocations::Alive();
+    trial.aliveBefore = allocations::Alive();
     {
         const allocations::FailingAt failing(nth, how);
         try {
@@ -61,16 +62,25 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
         }
         trial.failed = allocations::HasFailed();
     }
-    trial.leaked = allocations::Alive() != aliveBefore;
+    trial.aliveAfter = allocations::Alive();
     return trial;
 }
 
 // A run is sound when it threw exactly when an allocation failed, and left
-// nothing behind either way.
+// as many blocks alive as there were before it, either way. The count can
+// move both ways: up when the operation left blocks behind, down when it
+// freed blocks that it did not make, such as an entry that two résumés
+// share and the one that did not make it deletes.
 testing::AssertionResult Sound(const Trial& trial)
 {
-    if (trial.leaked) {
-        return testing::AssertionFailure() << "blocks were left behind";
+    if (trial.aliveAfter > trial.aliveBefore) {
+        return testing::AssertionFailure()
+               << trial.aliveAfter - trial.aliveBefore << " blocks were left behind: made and never freed";
+    }
+    if (trial.aliveAfter < trial.aliveBefore) {
+        return testing::AssertionFailure()
+               << trial.aliveBefore - trial.aliveAfter << " blocks that the operation did not make were freed: "
+               << "does a copy share what its source owns?";
     }
     if (trial.threw != trial.failed) {
         return testing::AssertionFailure()

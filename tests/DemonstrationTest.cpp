@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -63,7 +64,57 @@ std::string Hex(const std::string& bytes, std::size_t from)
     return text.str();
 }
 
-// Compares byte for byte and tells where the bytes first differ.
+// A line of GBK bytes as a terminal that reads UTF-8 shows it: the Chinese
+// characters that the demonstration prints as themselves, printable ASCII as
+// it is, and any other byte as an escape.
+std::string Readable(const std::string& gbk)
+{
+    // Each character's GBK bytes, then its UTF-8 bytes.
+    using Character = std::pair<const char*, const char*>;
+    const std::array<Character, 7> kCharacters{{
+        {"\xC4\xD0", "\xE7\x94\xB7"},  // "男"
+        {"\xC5\xAE", "\xE5\xA5\xB3"},  // "女"
+        {"\xB9\xA4", "\xE5\xB7\xA5"},  // "工"
+        {"\xD7\xF7", "\xE4\xBD\x9C"},  // "作"
+        {"\xBE\xAD", "\xE7\xBB\x8F"},  // "经"
+        {"\xC0\xFA", "\xE5\x8E\x86"},  // "历"
+        {"\xA3\xBA", "\xEF\xBC\x9A"},  // "：", the full-width colon
+    }};
+    constexpr unsigned char kFirstPrintable = 0x20;  // the space
+    constexpr unsigned char kDelete = 0x7F;          // the first byte past printable ASCII
+    std::ostringstream text;
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto* const known = std::find_if(kCharacters.begin(), kCharacters.end(), [&](const Character& character) {
+            return gbk.compare(i, 2, character.first) == 0;
+        });
+        const auto byte = static_cast<unsigned char>(gbk[i]);
+        if (known != kCharacters.end()) {
+            text << known->second;
+            ++i;
+        } else if (byte >= kFirstPrintable && byte < kDelete) {
+            text << gbk[i];
+        } else {
+            text << "\\x" << std::hex << std::uppercase << static_cast<int>(byte) << std::dec;
+        }
+    }
+    return text.str();
+}
+
+// The line of `bytes` that holds offset `at` (the line starts where
+// `lineStart` says), without its end, for a mismatch report.
+std::string LineAt(const std::string& bytes, std::size_t lineStart)
+{
+    if (lineStart >= bytes.size()) {
+        return "(nothing: the output ends before this line)";
+    }
+    const std::size_t end = bytes.find('\n', lineStart);
+    std::string line = bytes.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
+    return Readable(line);
+}
+
+// Compares byte for byte and tells where the bytes first differ: on which
+// line, what that line should say and what it says, and the bytes from the
+// first difference on.
 testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
 {
     if (expected == actual) {
@@ -71,9 +122,13 @@ testing::AssertionResult SameBytes(const std::string& expected, const std::strin
     }
     const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
     const auto at = static_cast<std::size_t>(diff.first - expected.begin());
-    return testing::AssertionFailure() << "the bytes differ first at offset " << at << " (expected " << expected.size()
-                                       << " bytes, got " << actual.size()
-                                       << ")\n  expected from there:" << Hex(expected, at)
+    const std::size_t lineStart = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    const auto line = std::count(expected.begin(), diff.first, '\n') + 1;
+    return testing::AssertionFailure() << "line " << line << " differs (expected " << expected.size() << " bytes, got "
+                                       << actual.size() << ")\n  expected line: " << LineAt(expected, lineStart)
+                                       << "\n  got line:      " << LineAt(actual, lineStart)
+                                       << "\n  the bytes differ first at offset " << at
+                                       << "\n  expected from there:" << Hex(expected, at)
                                        << "\n  got from there:     " << Hex(actual, at);
 }
 
@@ -87,14 +142,14 @@ TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.exit, Exit::Status(0));
 }
 
 TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.exit, Exit::Status(0));
 }
 
 // Arguments and locale are not the program's business: none of them may
@@ -127,7 +182,7 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.exit, Exit::Status(0));
 }
 
 const std::array kSettings{Setting{"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, ""},
@@ -145,10 +200,11 @@ TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, Wire::Pipe);
 
     EXPECT_TRUE(SameBytes(expected, child.ReadOutput(expected.size(), kRunLimit)));
-    ASSERT_EQ(child.WaitForExit(milliseconds(300)), std::nullopt) << "exited without waiting for input";
+    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
+        << "ended without waiting for input";
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(kRunLimit), 0);
+    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(0));
     EXPECT_EQ(child.ReadOutput(1, milliseconds(1000)), "") << "wrote more after the wait";
 }
 
@@ -173,12 +229,13 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, GetParam().output);
 
     EXPECT_EQ(child.ReadError(kWriteFailure.size(), kRunLimit), kWriteFailure);
-    ASSERT_EQ(child.WaitForExit(milliseconds(300)), std::nullopt) << "exited without waiting for input";
+    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
+        << "ended without waiting for input";
     EXPECT_TRUE(
         SameBytes(ExpectedOutput().substr(0, GetParam().written), child.ReadOutput(std::string::npos, kRunLimit)));
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(kRunLimit), 1);
+    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(1));
 }
 
 const std::array kSinks{Sink{"WritesFail", Wire::Failing, 0}, Sink{"ClosedOutput", Wire::Closed, 0},
@@ -222,7 +279,7 @@ TEST(CountedDemonstrationTest, ARunLeavesNoBlockAlive)
 {
     const Outcome outcome = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.exit, Exit::Status(0));
     const auto count = CountAtTheEnd(outcome.error, "");
     ASSERT_TRUE(count) << "standard error: " << outcome.error;
     EXPECT_GT(count->made, 0U);
@@ -246,8 +303,8 @@ class CountedDemonstrationShortageTest : public testing::TestWithParam<Shortage>
 // is released.
 testing::AssertionResult EndedCleanly(const Outcome& outcome)
 {
-    if (outcome.exitStatus != 1) {
-        return testing::AssertionFailure() << "exit status " << outcome.exitStatus.value_or(-1);
+    if (outcome.exit != Exit::Status(1)) {
+        return testing::AssertionFailure() << testing::PrintToString(outcome.exit);
     }
     if (!WholeLinesFromTheStart(outcome.output) || outcome.output.size() == ExpectedOutput().size()) {
         return testing::AssertionFailure() << "printed: " << outcome.output;
@@ -269,6 +326,20 @@ TEST_P(CountedDemonstrationShortageTest, EachAllocationFailingEndsTheRunCleanly)
             EndedCleanly(RunToEnd(kCountedProgram, {}, {"RESUME_CLONE_FAILING_ALLOCATION=" + failing}, Wire::Null)))
             << "allocation " << failing << " failed";
     }
+}
+
+// When memory runs out the program still keeps the console open: it reports
+// the shortage, then waits for a character as usual, and only then ends.
+TEST(CountedDemonstrationTest, WaitsForOneCharacterWhenMemoryRunsOut)
+{
+    ChildProcess child(kCountedProgram, {}, {"RESUME_CLONE_FAILING_ALLOCATION=1+"}, Wire::Pipe, Wire::Pipe);
+
+    EXPECT_EQ(child.ReadError(kMemoryExhausted.size(), kRunLimit), kMemoryExhausted);
+    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
+        << "ended without waiting for input";
+
+    ASSERT_TRUE(child.Write("x"));
+    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(1));
 }
 
 const std::array kShortages{Shortage{"OneAllocationFails", ""}, Shortage{"MemoryRunsOut", "+"}};

@@ -5,8 +5,10 @@
 #include <array>
 #include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "ByteCases.h"
 #include "CoutCapture.h"
@@ -14,18 +16,26 @@
 
 namespace {
 
-// Clone is the only way to copy a résumé: a copy or a move of its members
-// would leave two résumés with one entry, deleted twice.
-static_assert(!std::is_copy_constructible_v<Resume>);
-static_assert(!std::is_copy_assignable_v<Resume>);
-static_assert(!std::is_move_constructible_v<Resume>);
-static_assert(!std::is_move_assignable_v<Resume>);
-// Only Clone makes a résumé from an entry.
-static_assert(!std::is_constructible_v<Resume, const WorkExperience*>);
+// Clone is the only way to copy a résumé. A copy or a move that the
+// compiler writes copies the members one by one, and so copies the `work`
+// pointer: the shallow copy, two résumés with one entry, deleted twice.
+static_assert(!std::is_copy_constructible_v<Resume>,
+              "a copied résumé would share its work entry with the original, which both would delete: use Clone");
+static_assert(!std::is_copy_assignable_v<Resume>,
+              "an assigned résumé would share its work entry and lose its own: use Clone");
+static_assert(!std::is_move_constructible_v<Resume>,
+              "a moved-from résumé would still point to the entry that its new owner deletes");
+static_assert(!std::is_move_assignable_v<Resume>,
+              "a move-assigned résumé would share the entry with the one it came from, and leak its own");
+static_assert(!std::is_constructible_v<Resume, const WorkExperience*>,
+              "only Clone may make a résumé from another one's entry, which it clones and never takes over");
 // Nothing is destroyed through the interface, whose destructor is not
 // virtual: outside its classes it cannot be destroyed at all.
-static_assert(!std::is_destructible_v<ICloneable>);
-static_assert(!std::has_virtual_destructor_v<ICloneable>);
+static_assert(!std::is_destructible_v<ICloneable>,
+              "deleting an ICloneable* would run only the interface's destructor and leak the entry: delete a "
+              "copy through its own class");
+static_assert(!std::has_virtual_destructor_v<ICloneable>,
+              "the interface's destructor is protected instead of virtual: nothing is deleted through it");
 
 // "工作经历：" in GBK, the label of every second line
 const std::string kLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA";
@@ -146,6 +156,54 @@ TEST_F(ResumeTest, SourceOutlivesItsClone)
 {
     CloneOf(*source)->SetWorkExperience("2000-10-10", "WD");
     EXPECT_EQ(Printed(*source), sourceLines);
+}
+
+// Notes each call that a stream makes of its buffer: text written in one
+// piece, a character put on its own, and a flush. It has no room of its own,
+// so every character that is put reaches overflow.
+class RecordingBuffer : public std::streambuf {
+public:
+    [[nodiscard]] const std::vector<std::string>& Calls() const { return calls; }
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        if (count > 0) {
+            calls.push_back("write " + std::string(text, static_cast<std::size_t>(count)));
+        }
+        return count;
+    }
+    int_type overflow(int_type character) override
+    {
+        if (!traits_type::eq_int_type(character, traits_type::eof())) {
+            calls.push_back("put " + std::string(1, traits_type::to_char_type(character)));
+        }
+        return traits_type::not_eof(character);
+    }
+    int sync() override
+    {
+        calls.emplace_back("flush");
+        return 0;
+    }
+
+private:
+    std::vector<std::string> calls;
+};
+
+// Each line is built whole before it is printed, so it reaches the stream
+// in one piece, and std::endl ends it: a newline, then a flush, so that a
+// console shows the line at once. A line printed piece by piece, or ended
+// by '\n' without the flush, shows here.
+TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
+{
+    RecordingBuffer recording;
+    {
+        const CoutRedirect redirect(&recording);
+        source->Display();
+    }
+    const std::vector<std::string> expected{"write Ruvo " + kMale + " 29",       "put \n", "flush",
+                                            "write " + kLabel + "1999-10-10 WC", "put \n", "flush"};
+    EXPECT_EQ(recording.Calls(), expected);
 }
 
 TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)

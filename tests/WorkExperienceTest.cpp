@@ -12,8 +12,12 @@
 namespace {
 
 // The getters hand out copies, never a way into the entry.
-static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetCompany()), std::string>);
-static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetWorkDate()), std::string>);
+static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetCompany()), std::string>,
+              "GetCompany must return a copy: a reference would let a caller change the entry, or keep a view of "
+              "an entry that its résumé deletes");
+static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetWorkDate()), std::string>,
+              "GetWorkDate must return a copy: a reference would let a caller change the entry, or keep a view of "
+              "an entry that its résumé deletes");
 
 std::unique_ptr<WorkExperience> CloneOf(const WorkExperience& source)
 {

@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,37 @@ std::size_t OpenHandleCount();
 // on this system: the lines unchanged on POSIX, with CR LF on Windows.
 std::string InTextMode(const std::string& lines);
 
+// How a child ended, or that it had not ended yet when the test stopped
+// waiting for it.
+struct Exit {
+    enum class How {
+        StillRunning,
+        Exited,  // it returned from main or called exit
+        Killed,  // a signal ended it (POSIX), or an exception (Windows)
+    };
+    How how = How::StillRunning;
+    // The exit status; the signal or the exception code that killed it; or,
+    // while it still runs, how many milliseconds the test waited.
+    std::uint32_t code = 0;
+
+    static Exit Status(std::uint32_t status) { return {How::Exited, status}; }
+    static Exit Running(std::chrono::milliseconds waited)
+    {
+        return {How::StillRunning, static_cast<std::uint32_t>(waited.count())};
+    }
+
+    // Two children that still run are alike, however long each was waited for.
+    friend bool operator==(const Exit& left, const Exit& right)
+    {
+        return left.how == right.how && (left.how == How::StillRunning || left.code == right.code);
+    }
+    friend bool operator!=(const Exit& left, const Exit& right) { return !(left == right); }
+
+    // How a failure message shows it: "exited with status 1", "ended by
+    // signal 11 (Segmentation fault)", "still running after 300 ms".
+    friend void PrintTo(const Exit& exit, std::ostream* out);
+};
+
 // A program started with its standard input and output wired as asked and
 // its standard error always on a pipe. It is killed if it still runs when
 // this object goes. Each platform family implements this in a file of its
@@ -65,9 +98,17 @@ public:
     // The same for the error pipe.
     std::string ReadError(std::size_t count, std::chrono::milliseconds timeout);
 
-    // The exit status, or nothing if the child is still running when the time
-    // is up (or was ended by a signal, which no test expects).
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    // Reads the output and the error together until both end or the time is
+    // up, so that a child that fills one while the test waits on the other
+    // never stalls.
+    struct Streams {
+        std::string output;
+        std::string error;
+    };
+    Streams ReadToEnd(std::chrono::milliseconds timeout);
+
+    // How the child ended, waiting for it as long as `timeout` at most.
+    Exit WaitForExit(std::chrono::milliseconds timeout);
 
 private:
     // The process and the test's ends of its pipes, in this platform's terms.
@@ -83,7 +124,7 @@ constexpr std::chrono::seconds kRunLimit{10};
 struct Outcome {
     std::string output;
     std::string error;
-    std::optional<int> exitStatus;
+    Exit exit;
 };
 
 // Runs the program to its end, with standard output on a pipe unless another

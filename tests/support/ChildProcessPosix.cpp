@@ -7,17 +7,24 @@
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, and <clocale> need not declare it
 #include <poll.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__APPLE__)
+// Apple's SDKs before 2025 declare newlocale and freelocale only here.
+#include <xlocale.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <ostream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -29,6 +36,15 @@ using Clock = std::chrono::steady_clock;
 // looked at while the test waits for it to end.
 constexpr std::size_t kReadChunk = 4096;
 constexpr std::chrono::milliseconds kPollInterval{5};
+
+// The emulator that runs this build's programs, word by word, when the build
+// names one (qemu-user for Linux on another processor): without binfmt_misc,
+// an emulated process cannot start a program of its own processor directly.
+const std::vector<std::string> kEmulator{RESUME_CLONE_EMULATOR};
+
+// The program that starts a child with a limit on the size of the files it
+// writes (FileSizeLimit.cpp).
+constexpr const char* kFileSizeLimit = RESUME_CLONE_FILE_SIZE_LIMIT;
 
 // The device whose every write fails as on a full disk; not every system has it.
 constexpr const char* kFullDevice = "/dev/full";
@@ -123,21 +139,47 @@ public:
     SpawnAttributes(SpawnAttributes&&) = delete;
     SpawnAttributes& operator=(SpawnAttributes&&) = delete;
 
-    // The child starts with this signal at its default, whatever the test
-    // set for itself.
-    void DefaultInChild(int signalNumber)
+    // The child starts as from a shell, whatever the test set for itself:
+    // every signal at its default action, and none blocked.
+    void AsFromAShell()
     {
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, signalNumber);
-        Check(posix_spawnattr_setsigdefault(&attributes, &defaults), "setsigdefault");
-        Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF), "setflags");
+        sigset_t signals;
+        sigfillset(&signals);
+        sigdelset(&signals, SIGKILL);  // these two cannot be set, and are always at their default
+        sigdelset(&signals, SIGSTOP);
+        Check(posix_spawnattr_setsigdefault(&attributes, &signals), "setsigdefault");
+        sigemptyset(&signals);
+        Check(posix_spawnattr_setsigmask(&attributes, &signals), "setsigmask");
+        Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK), "setflags");
     }
 
     posix_spawnattr_t* Get() { return &attributes; }
 
 private:
     posix_spawnattr_t attributes{};
+};
+
+// Ignores a signal in this process while it lives, and puts back what was
+// set before when it goes: a write to a child that has gone must fail, not
+// end the test, and the test process must be left as it was.
+class IgnoredSignal {
+public:
+    explicit IgnoredSignal(int signalNumber) : number(signalNumber)
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access): sigaction's handler is a union
+        sigemptyset(&ignore.sa_mask);
+        Check(sigaction(number, &ignore, &saved), "sigaction");
+    }
+    ~IgnoredSignal() { sigaction(number, &saved, nullptr); }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    IgnoredSignal(IgnoredSignal&&) = delete;
+    IgnoredSignal& operator=(IgnoredSignal&&) = delete;
+
+private:
+    int number;
+    struct sigaction saved {};
 };
 
 // A file of the test's own with no name: its name goes as soon as it is
@@ -154,29 +196,6 @@ Descriptor NamelessFile()
     CloseOnExec(file);
     return file;
 }
-
-// Limits the size of the files that this process, and every child it starts
-// meanwhile, may write; the old limit is back when this goes. A child that
-// ignores SIGXFSZ, as children of this helper do, then sees its writes past
-// the limit fail, as on a disk that has filled up.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        Check(getrlimit(RLIMIT_FSIZE, &saved), "getrlimit");
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        Check(setrlimit(RLIMIT_FSIZE, &limited), "setrlimit");
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    FileSizeLimit(FileSizeLimit&&) = delete;
-    FileSizeLimit& operator=(FileSizeLimit&&) = delete;
-
-private:
-    rlimit saved{};
-};
 
 // Connects descriptor `fd` of the child as `wire` says. Returns the test's
 // end of a pipe, or no descriptor; the child's end goes to `childEnds`, for
@@ -207,7 +226,7 @@ Descriptor Connect(FileActions& actions, int fd, Wire wire, std::vector<Descript
         Check(posix_spawn_file_actions_addclose(actions.Get(), fd), "addclose");
         return {};
     case Wire::FillsUp: {
-        // The limit itself is set around the start of the child.
+        // The limit itself is set in the child, by the program that starts it.
         Descriptor file = NamelessFile();
         Check(posix_spawn_file_actions_adddup2(actions.Get(), file.Get(), fd), "adddup2");
         return file;
@@ -216,36 +235,74 @@ Descriptor Connect(FileActions& actions, int fd, Wire wire, std::vector<Descript
     return {};
 }
 
-// Waits until `fd` can be read or the deadline passes; false at the deadline.
-bool WaitReadable(int fd, Clock::time_point deadline)
+// One pipe that the test reads: how many bytes it wants, and what came.
+struct Reading {
+    int fd;  // -1 once the pipe has ended or cannot be read
+    std::size_t wanted;
+    std::string bytes;
+
+    [[nodiscard]] bool Done() const { return fd < 0 || bytes.size() >= wanted; }
+};
+
+// Reads the pipes until each has given what it wants or ended, or the
+// deadline passes. One poll waits on all of them, so a child that fills one
+// while the test would wait on another never stalls.
+void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
 {
+    std::array<char, kReadChunk> buffer{};
     while (true) {
+        std::vector<pollfd> requests;
+        std::vector<Reading*> waiting;
+        for (Reading& reading : readings) {
+            if (!reading.Done()) {
+                requests.push_back({reading.fd, POLLIN, 0});
+                waiting.push_back(&reading);
+            }
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return false;
+        if (requests.empty() || left.count() <= 0) {
+            return;
         }
-        pollfd request{fd, POLLIN, 0};
-        const int ready = poll(&request, 1, static_cast<int>(left.count()));
-        if (ready > 0) {
-            return true;
+        const int ready = poll(requests.data(), static_cast<nfds_t>(requests.size()), static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
         }
-        if (ready < 0 && errno != EINTR) {
-            return false;
+        if (ready <= 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].revents == 0) {
+                continue;
+            }
+            Reading& reading = *waiting[i];
+            const std::size_t room = std::min(buffer.size(), reading.wanted - reading.bytes.size());
+            const ssize_t got = read(reading.fd, buffer.data(), room);
+            if (got > 0) {
+                reading.bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                reading.fd = -1;
+            }
         }
     }
 }
 
-// Reads chunks with `readSome` (a read or a pread of at most `room` bytes,
-// at offset `at` for a pread) until `count` bytes have come, the bytes end
-// or cannot be read, or `mayRead` says that no more will come in time.
-template <typename MayRead, typename ReadSome>
-std::string ReadChunks(std::size_t count, MayRead mayRead, ReadSome readSome)
+std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<Reading> readings{{from.Get(), count, {}}};
+    ReadTogether(readings, Clock::now() + timeout);
+    return std::move(readings.front().bytes);
+}
+
+// What a file of the test's own holds, from its start, up to `count` bytes.
+// The child writes through a copy of the descriptor that shares its offset,
+// so this reads at explicit offsets.
+std::string ReadWritten(const Descriptor& from, std::size_t count)
 {
     std::string bytes;
     std::array<char, kReadChunk> buffer{};
-    while (bytes.size() < count && mayRead()) {
+    while (bytes.size() < count) {
         const std::size_t room = std::min(buffer.size(), count - bytes.size());
-        const ssize_t got = readSome(buffer.data(), room, bytes.size());
+        const ssize_t got = pread(from.Get(), buffer.data(), room, static_cast<off_t>(bytes.size()));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -255,29 +312,6 @@ std::string ReadChunks(std::size_t count, MayRead mayRead, ReadSome readSome)
         bytes.append(buffer.data(), static_cast<std::size_t>(got));
     }
     return bytes;
-}
-
-std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::milliseconds timeout)
-{
-    if (from.Get() < 0) {
-        return {};
-    }
-    const auto deadline = Clock::now() + timeout;
-    return ReadChunks(
-        count, [&] { return WaitReadable(from.Get(), deadline); },
-        [&](char* into, std::size_t room, std::size_t /*at*/) { return read(from.Get(), into, room); });
-}
-
-// What a file of the test's own holds, from its start, up to `count` bytes.
-// The child writes through a copy of the descriptor that shares its offset,
-// so this reads at explicit offsets.
-std::string ReadWritten(const Descriptor& from, std::size_t count)
-{
-    return ReadChunks(
-        count, [] { return true; },
-        [&](char* into, std::size_t room, std::size_t at) {
-            return pread(from.Get(), into, room, static_cast<off_t>(at));
-        });
 }
 
 // Pointers to the strings' bytes, ended by a null pointer, as exec expects.
@@ -362,14 +396,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
     : handles(std::make_unique<Handles>())
 {
-    // A write to a child that has already gone must fail, not end the test;
-    // the child itself gets the usual default back. A write past the limit
-    // of an output that fills up must fail too, in the child, which keeps
-    // this setting.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
     SpawnAttributes attributes;
-    attributes.DefaultInChild(SIGPIPE);
+    attributes.AsFromAShell();
     FileActions actions;
     std::vector<Descriptor> childEnds;
     handles->input = Connect(actions, STDIN_FILENO, input, childEnds);
@@ -377,9 +405,20 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     handles->outputIsFile = output == Wire::FillsUp;
     handles->error = Connect(actions, STDERR_FILENO, Wire::Pipe, childEnds);
 
-    std::vector<std::string> argumentStrings{program};
-    argumentStrings.insert(argumentStrings.end(), arguments.begin(), arguments.end());
-    const std::vector<char*> argv = NullTerminated(argumentStrings);
+    // An output that fills up is a file with a size limit, which the child
+    // gets from a small program that sets it, ignores SIGXFSZ (so that a
+    // write past the limit fails instead of ending the child) and then
+    // becomes the program. The test process keeps its own limit. Under an
+    // emulator, each of the two runs through it.
+    std::vector<std::string> command;
+    if (handles->outputIsFile) {
+        command.insert(command.end(), std::begin(kEmulator), std::end(kEmulator));
+        command.insert(command.end(), {kFileSizeLimit, std::to_string(kRoomBeforeFull)});
+    }
+    command.insert(command.end(), std::begin(kEmulator), std::end(kEmulator));
+    command.push_back(program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const std::vector<char*> argv = NullTerminated(command);
 
     // The extra settings come first, so that they win over inherited ones.
     std::vector<std::string> environmentStrings = extraEnvironment;
@@ -387,12 +426,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     environmentStrings.insert(environmentStrings.end(), inherited.begin(), inherited.end());
     const std::vector<char*> envp = NullTerminated(environmentStrings);
 
-    std::optional<FileSizeLimit> limit;
-    if (handles->outputIsFile) {
-        limit.emplace(kRoomBeforeFull);
-    }
     const int spawned =
-        posix_spawn(&handles->pid, program.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
+        posix_spawn(&handles->pid, command.front().c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (spawned != 0) {
         throw std::runtime_error("cannot start " + program);
     }
@@ -408,14 +443,30 @@ ChildProcess::~ChildProcess()
     handles->error.Reset();
     if (handles->pid > 0 && !handles->status) {
         kill(handles->pid, SIGKILL);
-        waitpid(handles->pid, nullptr, 0);
+        while (waitpid(handles->pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 }
 
 bool ChildProcess::Write(const std::string& bytes)
 {
-    return handles->input.Get() >= 0 &&
-           write(handles->input.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (handles->input.Get() < 0) {
+        return false;
+    }
+    const IgnoredSignal brokenPipe(SIGPIPE);
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const std::string_view rest = std::string_view(bytes).substr(written);
+        const ssize_t wrote = write(handles->input.Get(), rest.data(), rest.size());
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return false;
+        }
+        written += static_cast<std::size_t>(wrote);
+    }
+    return true;
 }
 
 std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::milliseconds timeout)
@@ -431,7 +482,20 @@ std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds
     return ReadFrom(handles->error, count, timeout);
 }
 
-std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
+ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
+{
+    // A file that fills up has no end to wait for: it is read once the error
+    // pipe has ended, by when the child has written what it will.
+    const int outputPipe = handles->outputIsFile ? -1 : handles->output.Get();
+    std::vector<Reading> readings{{outputPipe, std::string::npos, {}}, {handles->error.Get(), std::string::npos, {}}};
+    ReadTogether(readings, Clock::now() + timeout);
+    if (handles->outputIsFile) {
+        readings[0].bytes = ReadWritten(handles->output, std::string::npos);
+    }
+    return {std::move(readings[0].bytes), std::move(readings[1].bytes)};
+}
+
+Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (!handles->status) {
@@ -439,14 +503,47 @@ std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
         const pid_t done = waitpid(handles->pid, &raw, WNOHANG);
         if (done == handles->pid) {
             handles->status = raw;
+        } else if (done < 0 && errno != EINTR) {
+            throw std::runtime_error("waitpid failed");
         } else if (Clock::now() >= deadline) {
-            return std::nullopt;
+            return Exit::Running(timeout);
         } else {
             std::this_thread::sleep_for(kPollInterval);
         }
     }
-    if (!WIFEXITED(*handles->status)) {
-        return std::nullopt;
+    if (WIFSIGNALED(*handles->status)) {
+        return {Exit::How::Killed, static_cast<std::uint32_t>(WTERMSIG(*handles->status))};
     }
-    return WEXITSTATUS(*handles->status);
+    return Exit::Status(static_cast<std::uint32_t>(WEXITSTATUS(*handles->status)));
+}
+
+void PrintTo(const Exit& exit, std::ostream* out)
+{
+    // The names that a shell gives the signals that end a broken program.
+    constexpr std::array<std::pair<int, const char*>, 8> kNames{{{SIGSEGV, "Segmentation fault"},
+                                                                 {SIGABRT, "Aborted"},
+                                                                 {SIGBUS, "Bus error"},
+                                                                 {SIGFPE, "Floating point exception"},
+                                                                 {SIGILL, "Illegal instruction"},
+                                                                 {SIGKILL, "Killed"},
+                                                                 {SIGPIPE, "Broken pipe"},
+                                                                 {SIGXFSZ, "File size limit exceeded"}}};
+    switch (exit.how) {
+    case Exit::How::StillRunning:
+        *out << "still running after " << exit.code << " ms";
+        return;
+    case Exit::How::Exited:
+        *out << "exited with status " << exit.code;
+        return;
+    case Exit::How::Killed: {
+        *out << "ended by signal " << exit.code;
+        const auto* const named = std::find_if(kNames.begin(), kNames.end(), [&](const auto& name) {
+            return static_cast<std::uint32_t>(name.first) == exit.code;
+        });
+        if (named != kNames.end()) {
+            *out << " (" << named->second << ")";
+        }
+        return;
+    }
+    }
 }

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cwctype>
+#include <ios>
+#include <ostream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -57,9 +60,12 @@ private:
     HANDLE handle = nullptr;
 };
 
-void Fail(const std::string& what)
+// Reports a failed call with the error that it left. The caller reads
+// GetLastError() first, right after the call, before anything else can
+// change it.
+[[noreturn]] void Fail(const char* what, DWORD error)
 {
-    throw std::runtime_error(what + " failed with error " + std::to_string(GetLastError()));
+    throw std::runtime_error(std::string(what) + " failed with error " + std::to_string(error));
 }
 
 // The UTF-16 form of UTF-8 text, or nothing for bytes that are not UTF-8,
@@ -110,13 +116,13 @@ Stream Pipe(bool childReads)
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     if (CreatePipe(&readEnd, &writeEnd, &inheritable, 0) == FALSE) {
-        Fail("CreatePipe");
+        Fail("CreatePipe", GetLastError());
     }
     Stream stream;
     stream.child = Handle(childReads ? readEnd : writeEnd);
     stream.test = Handle(childReads ? writeEnd : readEnd);
     if (SetHandleInformation(stream.test.Get(), HANDLE_FLAG_INHERIT, 0) == FALSE) {
-        Fail("SetHandleInformation");
+        Fail("SetHandleInformation", GetLastError());
     }
     return stream;
 }
@@ -129,11 +135,12 @@ Stream Connect(Wire wire, bool isInput)
     case Wire::Null: {
         SECURITY_ATTRIBUTES inheritable = Inheritable();
         Stream stream;
-        stream.child = Handle(CreateFileW(L"NUL", isInput ? GENERIC_READ : GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr));
-        if (stream.child.Get() == INVALID_HANDLE_VALUE) {
-            Fail("opening NUL");
+        HANDLE device = CreateFileW(L"NUL", isInput ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, OPEN_EXISTING, 0, nullptr);
+        if (device == INVALID_HANDLE_VALUE) {
+            Fail("opening NUL", GetLastError());
         }
+        stream.child = Handle(device);
         return stream;
     }
     case Wire::Failing: {
@@ -237,38 +244,102 @@ std::vector<wchar_t> EnvironmentBlock(const std::vector<std::string>& extraEnvir
     return block;
 }
 
-// Reads what the pipe holds until `count` bytes have come, the writer has
-// gone, or the deadline passes. Anonymous pipes cannot wait with a time
-// limit, so this looks at the pipe every few milliseconds.
+// One pipe that the test reads: how many bytes it wants, and what came.
+struct Reading {
+    HANDLE pipe;  // null once the pipe has ended or cannot be read
+    std::size_t wanted;
+    std::string bytes;
+
+    [[nodiscard]] bool Done() const { return pipe == nullptr || bytes.size() >= wanted; }
+};
+
+// Reads the pipes until each has given what it wants or its writer has gone,
+// or the deadline passes. Anonymous pipes cannot wait with a time limit, so
+// this looks at each of them in turn every few milliseconds, and never waits
+// on one while another fills up.
+void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
+{
+    std::array<char, kReadChunk> buffer{};
+    while (true) {
+        bool waiting = false;
+        bool cameIn = false;
+        for (Reading& reading : readings) {
+            if (reading.Done()) {
+                continue;
+            }
+            DWORD available = 0;
+            if (PeekNamedPipe(reading.pipe, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+                reading.pipe = nullptr;  // the writer has gone and the pipe is empty
+                continue;
+            }
+            waiting = true;
+            if (available == 0) {
+                continue;
+            }
+            const std::size_t wanted =
+                std::min({static_cast<std::size_t>(available), buffer.size(), reading.wanted - reading.bytes.size()});
+            DWORD got = 0;
+            if (ReadFile(reading.pipe, buffer.data(), static_cast<DWORD>(wanted), &got, nullptr) == FALSE || got == 0) {
+                reading.pipe = nullptr;
+                continue;
+            }
+            reading.bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            cameIn = true;
+        }
+        if (!waiting || (!cameIn && Clock::now() >= deadline)) {
+            return;
+        }
+        if (!cameIn) {
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+}
+
 std::string ReadFrom(const Handle& from, std::size_t count, std::chrono::milliseconds timeout)
 {
-    std::string bytes;
-    if (from.Get() == nullptr) {
-        return bytes;
-    }
-    const auto deadline = Clock::now() + timeout;
-    std::array<char, kReadChunk> buffer{};
-    while (bytes.size() < count) {
-        DWORD available = 0;
-        if (PeekNamedPipe(from.Get(), nullptr, 0, nullptr, &available, nullptr) == FALSE) {
-            break;  // the writer has gone and the pipe is empty
-        }
-        if (available == 0) {
-            if (Clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(kPollInterval);
-            continue;
-        }
-        const std::size_t wanted = std::min({static_cast<std::size_t>(available), buffer.size(), count - bytes.size()});
-        DWORD got = 0;
-        if (ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(wanted), &got, nullptr) == FALSE || got == 0) {
-            break;
-        }
-        bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    }
-    return bytes;
+    std::vector<Reading> readings{{from.Get(), count, {}}};
+    ReadTogether(readings, Clock::now() + timeout);
+    return std::move(readings.front().bytes);
 }
+
+// The list of the handles that a child inherits, and no other: without it,
+// a child would inherit every inheritable handle of the test process, those
+// of other children's pipes included.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::vector<HANDLE> inherited) : handles(std::move(inherited))
+    {
+        SIZE_T size = 0;
+        // The first call only says how much room the list takes.
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage.resize(size);
+        if (InitializeProcThreadAttributeList(List(), 1, 0, &size) == FALSE) {
+            Fail("InitializeProcThreadAttributeList", GetLastError());
+        }
+        if (UpdateProcThreadAttribute(List(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                      handles.size() * sizeof(HANDLE), nullptr, nullptr) == FALSE) {
+            const DWORD error = GetLastError();
+            DeleteProcThreadAttributeList(List());
+            Fail("UpdateProcThreadAttribute", error);
+        }
+    }
+    ~InheritedHandles() { DeleteProcThreadAttributeList(List()); }
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+    InheritedHandles(InheritedHandles&&) = delete;
+    InheritedHandles& operator=(InheritedHandles&&) = delete;
+
+    // The list is an opaque block of the size that Windows asked for.
+    LPPROC_THREAD_ATTRIBUTE_LIST List()
+    {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+            storage.data());
+    }
+
+private:
+    std::vector<HANDLE> handles;  // the list points into these; they must outlive it
+    std::vector<std::byte> storage;
+};
 
 DWORD Milliseconds(std::chrono::milliseconds duration)
 {
@@ -282,7 +353,7 @@ struct ChildProcess::Handles {
     Handle input;
     Handle output;
     Handle error;
-    std::optional<int> status;  // the exit code, once the child has ended
+    std::optional<std::uint32_t> status;  // the exit code, once the child has ended
 };
 
 std::optional<std::string> CannotPass(const std::string& argument)
@@ -315,7 +386,7 @@ std::size_t OpenHandleCount()
     // check that uses this shows nothing.
     DWORD count = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &count) == FALSE) {
-        Fail("GetProcessHandleCount");
+        Fail("GetProcessHandleCount", GetLastError());
     }
     return count;
 }
@@ -340,20 +411,33 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     Stream out = Connect(output, false);
     Stream err = Connect(Wire::Pipe, false);
 
-    STARTUPINFOW startup{};
-    startup.cb = static_cast<DWORD>(sizeof startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.child.Get();
-    startup.hStdOutput = out.child.Get();
-    startup.hStdError = err.child.Get();
+    // Only the child's three streams are inherited; a stream that is closed
+    // has no handle.
+    std::vector<HANDLE> inherited;
+    for (const Stream* stream : {&in, &out, &err}) {
+        if (stream->child.Get() != nullptr) {
+            inherited.push_back(stream->child.Get());
+        }
+    }
+    InheritedHandles inheritedOnly(inherited);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = static_cast<DWORD>(sizeof startup);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in.child.Get();
+    startup.StartupInfo.hStdOutput = out.child.Get();
+    startup.StartupInfo.hStdError = err.child.Get();
+    startup.lpAttributeList = inheritedOnly.List();
 
     const std::wstring programPath = Wide(program);
     std::wstring commandLine = Wide(CommandLine(program, arguments));
     std::vector<wchar_t> environment = EnvironmentBlock(extraEnvironment);
     PROCESS_INFORMATION started{};
-    if (CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &started) == FALSE) {
-        Fail("starting " + program);
+    if (CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(), nullptr,
+                       &startup.StartupInfo, &started) == FALSE) {
+        const DWORD error = GetLastError();
+        Fail(("starting " + program).c_str(), error);
     }
     CloseHandle(started.hThread);
     handles->process = Handle(started.hProcess);
@@ -394,13 +478,57 @@ std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds
     return ReadFrom(handles->error, count, timeout);
 }
 
-std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
+ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
 {
-    if (!handles->status && WaitForSingleObject(handles->process.Get(), Milliseconds(timeout)) == WAIT_OBJECT_0) {
-        DWORD code = 0;
-        if (GetExitCodeProcess(handles->process.Get(), &code) != FALSE) {
-            handles->status = static_cast<int>(code);
+    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, {}},
+                                  {handles->error.Get(), std::string::npos, {}}};
+    ReadTogether(readings, Clock::now() + timeout);
+    return {std::move(readings[0].bytes), std::move(readings[1].bytes)};
+}
+
+Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
+{
+    if (!handles->status) {
+        if (WaitForSingleObject(handles->process.Get(), Milliseconds(timeout)) != WAIT_OBJECT_0) {
+            return Exit::Running(timeout);
         }
+        DWORD code = 0;
+        if (GetExitCodeProcess(handles->process.Get(), &code) == FALSE) {
+            Fail("GetExitCodeProcess", GetLastError());
+        }
+        handles->status = code;
     }
-    return handles->status;
+    // A process that an exception ended has the exception's code as its exit
+    // code; those codes are the ones with both top bits set.
+    constexpr std::uint32_t kErrorSeverity = 0xC0000000;
+    if ((*handles->status & kErrorSeverity) == kErrorSeverity) {
+        return {Exit::How::Killed, *handles->status};
+    }
+    return Exit::Status(*handles->status);
+}
+
+void PrintTo(const Exit& exit, std::ostream* out)
+{
+    // The names of the exceptions that end a broken program.
+    constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kNames{{{0xC0000005, "access violation"},
+                                                                           {0xC0000374, "heap corruption"},
+                                                                           {0xC0000409, "stack buffer overrun"},
+                                                                           {0xC00000FD, "stack overflow"}}};
+    switch (exit.how) {
+    case Exit::How::StillRunning:
+        *out << "still running after " << exit.code << " ms";
+        return;
+    case Exit::How::Exited:
+        *out << "exited with status " << exit.code;
+        return;
+    case Exit::How::Killed: {
+        *out << "ended with exception 0x" << std::hex << std::uppercase << exit.code << std::dec;
+        const auto* const named =
+            std::find_if(kNames.begin(), kNames.end(), [&](const auto& name) { return name.first == exit.code; });
+        if (named != kNames.end()) {
+            *out << " (" << named->second << ")";
+        }
+        return;
+    }
+    }
 }

@@ -5,7 +5,10 @@
 
 #include "CountingAllocator.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,11 +38,16 @@ bool ThisCallFails()
     return false;
 }
 
+// No object is larger than the largest difference of two pointers, so a
+// request for more fails here, before malloc sees it: the same answer that
+// malloc would give, without the arithmetic below wrapping around.
+constexpr auto kLargestBlock = static_cast<std::size_t>(PTRDIFF_MAX);
+
 // A block that suits any type of the usual alignment, or null. The block is
 // never empty, so that each one has an address of its own.
 void* Allocate(std::size_t size) noexcept
 {
-    if (ThisCallFails()) {
+    if (ThisCallFails() || size > kLargestBlock) {
         return nullptr;
     }
     // operator new cannot be built on itself; malloc is what lies below it.
@@ -61,10 +69,14 @@ void Release(void* block) noexcept
 // An over-aligned block is cut from a larger one: the address of the larger
 // block is kept in the bytes just before the aligned one, where Release
 // finds it. malloc has no portable aligned form (MSVC lacks aligned_alloc).
+// A request too large to carve that way fails, as any other shortage does.
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept
 {
     const auto bytes = static_cast<std::size_t>(alignment);
-    void* const outer = Allocate(size + bytes + sizeof(void*));
+    // Room for the address, and for the steps to the next aligned one.
+    const std::size_t extra = sizeof(void*) + bytes;
+    const std::size_t outerSize = size <= kLargestBlock - std::min(extra, kLargestBlock) ? size + extra : SIZE_MAX;
+    void* const outer = Allocate(outerSize);
     if (outer == nullptr) {
         return nullptr;
     }
@@ -72,8 +84,11 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept
     // outside the one that Allocate made.
     // NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     void* inner = static_cast<char*>(outer) + sizeof(void*);
-    std::size_t room = size + bytes;
-    std::align(bytes, size, inner, room);
+    std::size_t room = outerSize - sizeof(void*);
+    if (std::align(bytes, size, inner, room) == nullptr) {
+        Release(outer);
+        return nullptr;
+    }
     std::memcpy(static_cast<char*>(inner) - sizeof(void*), &outer, sizeof outer);
     // NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     return inner;

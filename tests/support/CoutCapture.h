@@ -5,22 +5,29 @@
 #include <sstream>
 #include <string>
 
-// Collects what is written to std::cout while it lives, and gives std::cout
-// its own buffer back when it goes, even when a test fails half-way.
+// Sends what is written to std::cout to another buffer while it lives, and
+// gives std::cout its own buffer back when it goes, even when a test fails
+// half-way.
+class CoutRedirect {
+public:
+    explicit CoutRedirect(std::streambuf* to) : saved(std::cout.rdbuf(to)) {}
+    ~CoutRedirect() { std::cout.rdbuf(saved); }
+
+    CoutRedirect(const CoutRedirect&) = delete;
+    CoutRedirect& operator=(const CoutRedirect&) = delete;
+    CoutRedirect(CoutRedirect&&) = delete;
+    CoutRedirect& operator=(CoutRedirect&&) = delete;
+
+private:
+    std::streambuf* saved;
+};
+
+// Collects what is written to std::cout while it lives.
 class CoutCapture {
 public:
     // With `room`, that many bytes are set aside at once, so that printing up
     // to that much allocates nothing of the capture's own.
-    explicit CoutCapture(std::size_t room = 0)
-        : captured(std::string(room, '\0')), saved(std::cout.rdbuf(captured.rdbuf()))
-    {
-    }
-    ~CoutCapture() { std::cout.rdbuf(saved); }
-
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-    CoutCapture(CoutCapture&&) = delete;
-    CoutCapture& operator=(CoutCapture&&) = delete;
+    explicit CoutCapture(std::size_t room = 0) : captured(std::string(room, '\0')), redirect(captured.rdbuf()) {}
 
     // What was printed since the capture began or last restarted.
     std::string Text() const
@@ -34,5 +41,5 @@ public:
 
 private:
     std::ostringstream captured;
-    std::streambuf* saved;
+    CoutRedirect redirect;
 };

@@ -1,0 +1,112 @@
+// The counting allocator meets the standard it replaces: every form of
+// operator new hands out storage of the size asked for, aligned as asked,
+// or fails, with std::bad_alloc from the throwing forms and null from the
+// nothrow ones. A request too large to meet must fail, not come back as a
+// smaller block.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "CountingAllocator.h"
+
+namespace {
+
+// The four forms of an aligned operator new, each with the delete that goes
+// with it. Each gives null where the form itself would fail.
+struct Form {
+    const char* what;
+    void* (*allocate)(std::size_t size, std::align_val_t alignment);
+    void (*release)(void* block, std::align_val_t alignment);
+};
+
+// std::nothrow is a global of the library's, so the table is made when it
+// is first asked for, not before main.
+const std::array<Form, 4>& Forms()
+{
+    static const std::array<Form, 4> forms{
+        Form{"single",
+             [](std::size_t size, std::align_val_t alignment) -> void* {
+                 try {
+                     return ::operator new(size, alignment);
+                 } catch (const std::bad_alloc&) {
+                     return nullptr;
+                 }
+             },
+             [](void* block, std::align_val_t alignment) { ::operator delete(block, alignment); }},
+        Form{"array",
+             [](std::size_t size, std::align_val_t alignment) -> void* {
+                 try {
+                     return ::operator new[](size, alignment);
+                 } catch (const std::bad_alloc&) {
+                     return nullptr;
+                 }
+             },
+             [](void* block, std::align_val_t alignment) { ::operator delete[](block, alignment); }},
+        Form{"nothrow single",
+             [](std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment, std::nothrow); },
+             [](void* block, std::align_val_t alignment) { ::operator delete(block, alignment, std::nothrow); }},
+        Form{"nothrow array",
+             [](std::size_t size, std::align_val_t alignment) {
+                 return ::operator new[](size, alignment, std::nothrow);
+             },
+             [](void* block, std::align_val_t alignment) { ::operator delete[](block, alignment, std::nothrow); }},
+    };
+    return forms;
+}
+
+constexpr std::array kAlignments{std::align_val_t{32}, std::align_val_t{64}, std::align_val_t{4096}};
+
+// Asks every form for each of `sizes` at each alignment, and hands what came
+// back to `check`, which releases it.
+template <typename Sizes, typename Check> void EachRequest(const Sizes& sizes, Check check)
+{
+    for (const Form& form : Forms()) {
+        for (const std::align_val_t alignment : kAlignments) {
+            for (const std::size_t size : sizes) {
+                SCOPED_TRACE(std::string(form.what) + ", " + std::to_string(size) + " bytes aligned to " +
+                             std::to_string(static_cast<std::size_t>(alignment)));
+                const std::size_t aliveBefore = allocations::Alive();
+                check(form, alignment, size, form.allocate(size, alignment));
+                EXPECT_EQ(allocations::Alive(), aliveBefore) << "a block was left alive, or one too many freed";
+            }
+        }
+    }
+}
+
+// Sizes that no block can have: the largest, those whose room for the
+// alignment would wrap around, and one just past the largest object.
+constexpr std::array kHugeSizes{SIZE_MAX, SIZE_MAX - 16, SIZE_MAX / 2 + 1, static_cast<std::size_t>(PTRDIFF_MAX)};
+
+TEST(CountingAllocatorTest, AHugeAlignedRequestFailsInEveryForm)
+{
+    EachRequest(kHugeSizes, [](const Form& form, std::align_val_t alignment, std::size_t /*size*/, void* block) {
+        EXPECT_EQ(block, nullptr) << "handed out a block smaller than asked";
+        if (block != nullptr) {
+            form.release(block, alignment);
+        }
+    });
+}
+
+TEST(CountingAllocatorTest, AnAlignedBlockIsAlignedAndWhole)
+{
+    constexpr std::array kSizes{std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{10000}};
+    EachRequest(kSizes, [](const Form& form, std::align_val_t alignment, std::size_t size, void* block) {
+        ASSERT_NE(block, nullptr);
+        // An address is a number only through this cast.
+        const auto address =
+            reinterpret_cast<std::uintptr_t>(block);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+        EXPECT_EQ(address % static_cast<std::size_t>(alignment), 0U);
+        // Every byte is written: a block too small shows under the sanitizers.
+        constexpr int kPattern = 0xA5;
+        std::memset(block, kPattern, size);
+        form.release(block, alignment);
+    });
+}
+
+}  // namespace
