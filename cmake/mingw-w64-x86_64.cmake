@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Debian keeps the 64-bit loader out of PATH.
+# Debian keeps the 64-bit loader and Wine's server out of PATH. The programs
+# run under Wine through a script that first makes a new prefix ready, so
+# that CTest may start many of them at once in any prefix.
 find_program(RESUME_CLONE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(RESUME_CLONE_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${RESUME_CLONE_WINE}")
+find_program(RESUME_CLONE_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(RESUME_CLONE_WINE AND RESUME_CLONE_WINESERVER)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        /bin/sh "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh" "${RESUME_CLONE_WINE}" "${RESUME_CLONE_WINESERVER}")
 endif()
