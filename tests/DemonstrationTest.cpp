@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -43,7 +42,9 @@ std::filesystem::path PathFromUtf8(const std::string& text)
 std::string Fixture()
 {
     std::ifstream file(PathFromUtf8(RESUME_CLONE_FIXTURES "/demonstration.out"), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 // The six lines as the program writes them on this system.

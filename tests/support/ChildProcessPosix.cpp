@@ -396,6 +396,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& extraEnvironment, Wire input, Wire output)
     : handles(std::make_unique<Handles>())
 {
+    // Under an emulator it is the emulator that starts, so a program that
+    // cannot run is found out here, before anything is made for it.
+    if (access(program.c_str(), X_OK) != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
     SpawnAttributes attributes;
     attributes.AsFromAShell();
     FileActions actions;

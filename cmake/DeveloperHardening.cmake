@@ -1,0 +1,43 @@
+# The hardening that developer mode builds everything with, GCC and Clang
+# (MinGW-w64 and AppleClang included), each flag only where the compiler and
+# the processor take it. MSVC's own (/sdl, /guard:cf) is in its presets. A
+# plain build, without developer mode, gets none of this.
+#
+# - -fstack-protector-strong: a canary on the stack of every function with
+#   an array or an address taken; every target.
+# - -fstack-clash-protection: a large stack allocation probes each page;
+#   every target that GCC or Clang can probe (Windows probes by itself).
+# - -fcf-protection=full: Intel CET's shadow stack and branch markers; x86
+#   only.
+# - -mbranch-protection=standard: AArch64's return-address signing (PAC) and
+#   branch targets (BTI); 64-bit ARM only.
+# - _GLIBCXX_ASSERTIONS: bounds checks in libstdc++'s containers and strings;
+#   every build that uses libstdc++.
+# - _FORTIFY_SOURCE=3: checked forms of the C library's memory and string
+#   calls, for glibc (and MinGW-w64); it acts only in an optimised build, so
+#   a Debug build does not get it.
+include(CheckCXXCompilerFlag)
+
+function(resume_clone_add_flag_if_taken flag)
+    string(MAKE_C_IDENTIFIER "RESUME_CLONE_TAKES${flag}" taken)
+    check_cxx_compiler_flag("${flag}" "${taken}")
+    if(${taken})
+        add_compile_options("${flag}")
+    endif()
+endfunction()
+
+if(NOT MSVC)
+    resume_clone_add_flag_if_taken(-fstack-protector-strong)
+    resume_clone_add_flag_if_taken(-fstack-clash-protection)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|AMD64|amd64|i[3-6]86|x86)$")
+        resume_clone_add_flag_if_taken(-fcf-protection=full)
+    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+        resume_clone_add_flag_if_taken(-mbranch-protection=standard)
+    endif()
+    if(NOT APPLE)
+        add_compile_definitions(_GLIBCXX_ASSERTIONS=1)
+        # A distribution's compiler may define its own level already.
+        add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
+                            "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>")
+    endif()
+endif()
