@@ -18,11 +18,14 @@
 #   a Debug build does not get it.
 include(CheckCXXCompilerFlag)
 
+# Each flag goes to the linker too, as a flag in CMAKE_CXX_FLAGS would:
+# MinGW-w64's GCC links its stack protector's library only when told.
 function(resume_clone_add_flag_if_taken flag)
     string(MAKE_C_IDENTIFIER "RESUME_CLONE_TAKES${flag}" taken)
     check_cxx_compiler_flag("${flag}" "${taken}")
     if(${taken})
         add_compile_options("${flag}")
+        add_link_options("${flag}")
     endif()
 endfunction()
 
