@@ -72,6 +72,10 @@ struct Exit {
     friend void PrintTo(const Exit& exit, std::ostream* out);
 };
 
+// What killed a child, in this system's terms: "signal 11 (Segmentation
+// fault)" on POSIX, "exception 0xC0000005 (access violation)" on Windows.
+std::string KilledBy(std::uint32_t code);
+
 // A program started with its standard input and output wired as asked and
 // its standard error always on a pipe. It is killed if it still runs when
 // this object goes. Each platform family implements this in a file of its

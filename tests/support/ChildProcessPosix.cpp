@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -522,7 +522,7 @@ Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
     return Exit::Status(static_cast<std::uint32_t>(WEXITSTATUS(*handles->status)));
 }
 
-void PrintTo(const Exit& exit, std::ostream* out)
+std::string KilledBy(std::uint32_t code)
 {
     // The names that a shell gives the signals that end a broken program.
     constexpr std::array<std::pair<int, const char*>, 8> kNames{{{SIGSEGV, "Segmentation fault"},
@@ -533,22 +533,11 @@ void PrintTo(const Exit& exit, std::ostream* out)
                                                                  {SIGKILL, "Killed"},
                                                                  {SIGPIPE, "Broken pipe"},
                                                                  {SIGXFSZ, "File size limit exceeded"}}};
-    switch (exit.how) {
-    case Exit::How::StillRunning:
-        *out << "still running after " << exit.code << " ms";
-        return;
-    case Exit::How::Exited:
-        *out << "exited with status " << exit.code;
-        return;
-    case Exit::How::Killed: {
-        *out << "ended by signal " << exit.code;
-        const auto* const named = std::find_if(kNames.begin(), kNames.end(), [&](const auto& name) {
-            return static_cast<std::uint32_t>(name.first) == exit.code;
-        });
-        if (named != kNames.end()) {
-            *out << " (" << named->second << ")";
-        }
-        return;
+    std::string named = "signal " + std::to_string(code);
+    const auto* const known = std::find_if(
+        kNames.begin(), kNames.end(), [&](const auto& name) { return static_cast<std::uint32_t>(name.first) == code; });
+    if (known != kNames.end()) {
+        named += std::string(" (") + known->second + ")";
     }
-    }
+    return named;
 }

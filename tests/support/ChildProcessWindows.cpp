@@ -12,8 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cwctype>
-#include <ios>
-#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -507,28 +506,19 @@ Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
     return Exit::Status(*handles->status);
 }
 
-void PrintTo(const Exit& exit, std::ostream* out)
+std::string KilledBy(std::uint32_t code)
 {
     // The names of the exceptions that end a broken program.
     constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kNames{{{0xC0000005, "access violation"},
                                                                            {0xC0000374, "heap corruption"},
                                                                            {0xC0000409, "stack buffer overrun"},
                                                                            {0xC00000FD, "stack overflow"}}};
-    switch (exit.how) {
-    case Exit::How::StillRunning:
-        *out << "still running after " << exit.code << " ms";
-        return;
-    case Exit::How::Exited:
-        *out << "exited with status " << exit.code;
-        return;
-    case Exit::How::Killed: {
-        *out << "ended with exception 0x" << std::hex << std::uppercase << exit.code << std::dec;
-        const auto* const named =
-            std::find_if(kNames.begin(), kNames.end(), [&](const auto& name) { return name.first == exit.code; });
-        if (named != kNames.end()) {
-            *out << " (" << named->second << ")";
-        }
-        return;
+    std::ostringstream named;
+    named << "exception 0x" << std::hex << std::uppercase << code;
+    const auto* const known =
+        std::find_if(kNames.begin(), kNames.end(), [&](const auto& name) { return name.first == code; });
+    if (known != kNames.end()) {
+        named << " (" << known->second << ")";
     }
-    }
+    return named.str();
 }
