@@ -109,4 +109,48 @@ TEST(CountingAllocatorTest, AnAlignedBlockIsAlignedAndWhole)
     });
 }
 
+// A block given to the operator delete of another form than the operator new
+// that made it stops the program, saying which two met. malloc and free
+// below the replacement would let the mismatch pass unseen.
+constexpr std::size_t kSmall = 8;
+constexpr std::align_val_t kOverAligned{64};
+
+struct Mismatch {
+    const char* what;
+    void* (*make)();
+    void (*release)(void* block);
+    const char* says;
+};
+
+const std::array kMismatches{
+    Mismatch{"new[] then delete", [] { return ::operator new[](kSmall); },
+             [](void* block) { ::operator delete(block); },
+             "a block that operator new\\[\\] made was given to the operator delete of operator new"},
+    Mismatch{"new then delete[]", [] { return ::operator new(kSmall); },
+             [](void* block) { ::operator delete[](block); },
+             "a block that operator new made was given to the operator delete of operator new\\[\\]"},
+    Mismatch{"aligned new then delete", [] { return ::operator new(kSmall, kOverAligned); },
+             [](void* block) { ::operator delete(block); },
+             "a block that the aligned operator new made was given to the operator delete of operator new"},
+};
+
+// Through a volatile, so that the compiler, which would warn of the
+// mismatch, cannot see where the block came from.
+void ReleaseWithTheWrongForm(const Mismatch& mismatch)
+{
+    void* volatile block = mismatch.make();
+    mismatch.release(block);
+}
+
+// GoogleTest's EXPECT_DEATH expands to more branches than the check of
+// cognitive complexity allows in one function.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
+TEST(CountingAllocatorDeathTest, ADeleteOfAnotherFormStopsTheProgram)
+{
+    for (const Mismatch& mismatch : kMismatches) {
+        SCOPED_TRACE(mismatch.what);
+        EXPECT_DEATH(ReleaseWithTheWrongForm(mismatch), mismatch.says);
+    }
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 
 // A program that links CountingAllocator.cpp gets a global operator new and
 // operator delete, in every form, that count the blocks alive and fail on
-// request. The tests use it to see that nothing leaks when memory runs out
-// at any allocation, on every platform, sanitizers or not.
+// request, and that stop the program when a block goes to the operator
+// delete of another form than the operator new that made it. The tests use
+// it to see that nothing leaks when memory runs out at any allocation, on
+// every platform, sanitizers or not.
 namespace allocations {
 
 // Blocks that operator new has handed out and operator delete has not yet
