@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -417,10 +416,10 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     // emulator, each of the two runs through it.
     std::vector<std::string> command;
     if (handles->outputIsFile) {
-        command.insert(command.end(), std::begin(kEmulator), std::end(kEmulator));
+        command.insert(command.end(), kEmulator.begin(), kEmulator.end());
         command.insert(command.end(), {kFileSizeLimit, std::to_string(kRoomBeforeFull)});
     }
-    command.insert(command.end(), std::begin(kEmulator), std::end(kEmulator));
+    command.insert(command.end(), kEmulator.begin(), kEmulator.end());
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::vector<char*> argv = NullTerminated(command);
