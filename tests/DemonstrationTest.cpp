@@ -101,8 +101,8 @@ std::string Readable(const std::string& gbk)
     return text.str();
 }
 
-// The line of `bytes` that holds offset `at` (the line starts where
-// `lineStart` says), without its end, for a mismatch report.
+// The line of `bytes` that starts at `lineStart`, without its end, as a
+// mismatch report shows it.
 std::string LineAt(const std::string& bytes, std::size_t lineStart)
 {
     if (lineStart >= bytes.size()) {
@@ -131,6 +131,18 @@ testing::AssertionResult SameBytes(const std::string& expected, const std::strin
                                        << "\n  the bytes differ first at offset " << at
                                        << "\n  expected from there:" << Hex(expected, at)
                                        << "\n  got from there:     " << Hex(actual, at);
+}
+
+// Whether the child is still running a while after its output, as one that
+// waits for a character on standard input is.
+testing::AssertionResult StillWaitsForInput(ChildProcess& child)
+{
+    constexpr milliseconds kWhile{300};
+    const Exit exit = child.WaitForExit(kWhile);
+    if (exit == Exit::Running(kWhile)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "ended without waiting for input: " << testing::PrintToString(exit);
 }
 
 TEST(DemonstrationTest, FixtureHoldsTheSixLines)
@@ -201,8 +213,7 @@ TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, Wire::Pipe);
 
     EXPECT_TRUE(SameBytes(expected, child.ReadOutput(expected.size(), kRunLimit)));
-    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
-        << "ended without waiting for input";
+    ASSERT_TRUE(StillWaitsForInput(child));
 
     ASSERT_TRUE(child.Write("x"));
     EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(0));
@@ -230,8 +241,7 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, GetParam().output);
 
     EXPECT_EQ(child.ReadError(kWriteFailure.size(), kRunLimit), kWriteFailure);
-    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
-        << "ended without waiting for input";
+    ASSERT_TRUE(StillWaitsForInput(child));
     EXPECT_TRUE(
         SameBytes(ExpectedOutput().substr(0, GetParam().written), child.ReadOutput(std::string::npos, kRunLimit)));
 
@@ -336,8 +346,7 @@ TEST(CountedDemonstrationTest, WaitsForOneCharacterWhenMemoryRunsOut)
     ChildProcess child(kCountedProgram, {}, {"RESUME_CLONE_FAILING_ALLOCATION=1+"}, Wire::Pipe, Wire::Pipe);
 
     EXPECT_EQ(child.ReadError(kMemoryExhausted.size(), kRunLimit), kMemoryExhausted);
-    ASSERT_EQ(child.WaitForExit(milliseconds(300)), Exit::Running(milliseconds(300)))
-        << "ended without waiting for input";
+    ASSERT_TRUE(StillWaitsForInput(child));
 
     ASSERT_TRUE(child.Write("x"));
     EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(1));
