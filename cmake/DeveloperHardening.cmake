@@ -6,7 +6,9 @@
 # - -fstack-protector-strong: a canary on the stack of every function with
 #   an array or an address taken; every target.
 # - -fstack-clash-protection: a large stack allocation probes each page;
-#   every target that GCC or Clang can probe (Windows probes by itself).
+#   Linux and macOS. Not Windows, which probes every stack page itself, and
+#   where MinGW-w64's GCC 12 fails on it with an internal error when it
+#   optimises.
 # - -fcf-protection=full: Intel CET's shadow stack and branch markers; x86
 #   only.
 # - -mbranch-protection=standard: AArch64's return-address signing (PAC) and
@@ -15,8 +17,11 @@
 #   every build that uses libstdc++.
 # - _FORTIFY_SOURCE=3: checked forms of the C library's memory and string
 #   calls, for glibc (and MinGW-w64); it acts only in an optimised build, so
-#   a Debug build does not get it.
+#   a Debug build does not get it. Level 3 only where an optimised compile
+#   with warnings as errors takes it (glibc 2.34 and later with GCC 12 or
+#   Clang); elsewhere level 2, which glibc would fall back to with a warning.
 include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
 
 # Each flag goes to the linker too, as a flag in CMAKE_CXX_FLAGS would:
 # MinGW-w64's GCC links its stack protector's library only when told.
@@ -31,7 +36,9 @@ endfunction()
 
 if(NOT MSVC)
     resume_clone_add_flag_if_taken(-fstack-protector-strong)
-    resume_clone_add_flag_if_taken(-fstack-clash-protection)
+    if(NOT WIN32)
+        resume_clone_add_flag_if_taken(-fstack-clash-protection)
+    endif()
     if(CMAKE_SYSTEM_PROCESSOR MATCHES "^([xX]86_64|AMD64|amd64|i[3-6]86|x86)$")
         resume_clone_add_flag_if_taken(-fcf-protection=full)
     elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
@@ -40,7 +47,16 @@ if(NOT MSVC)
     if(NOT APPLE)
         add_compile_definitions(_GLIBCXX_ASSERTIONS=1)
         # A distribution's compiler may define its own level already.
+        set(CMAKE_REQUIRED_FLAGS "-O2 -Werror -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+        check_cxx_source_compiles("#include <cstring>\nint main() { return static_cast<int>(std::strlen(\"\")); }"
+                                  RESUME_CLONE_TAKES_FORTIFY_SOURCE_3)
+        unset(CMAKE_REQUIRED_FLAGS)
+        if(RESUME_CLONE_TAKES_FORTIFY_SOURCE_3)
+            set(fortify_level 3)
+        else()
+            set(fortify_level 2)
+        endif()
         add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
-                            "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=3>")
+                            "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=${fortify_level}>")
     endif()
 endif()

@@ -12,6 +12,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# A package (GoogleTest, say) is taken only from the target's own root, so
+# that one built for this machine is not found and then fails to link.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # -L makes qemu look for the target's dynamic loader and libraries there.
 find_program(RESUME_CLONE_QEMU NAMES ${qemu} NO_CMAKE_FIND_ROOT_PATH)

@@ -11,6 +11,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "CountingAllocator.h"
 #include "CoutCapture.h"
@@ -74,8 +75,14 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 testing::AssertionResult Sound(const Trial& trial)
 {
     if (trial.aliveAfter > trial.aliveBefore) {
-        return testing::AssertionFailure()
-               << trial.aliveAfter - trial.aliveBefore << " blocks were left behind: made and never freed";
+        const std::string leak = allocations::Leak(trial.aliveAfter - trial.aliveBefore);
+        if (!trial.failed) {
+            return testing::AssertionFailure()
+                   << leak << ". A delete is missing: does a destructor forget something that its object owns?";
+        }
+        return testing::AssertionFailure() << leak << " when memory ran out, though the normal run frees "
+                                           << "everything: what was made before the failure had no owner to "
+                                           << "delete it. What is half-built must be owned until it is complete.";
     }
     if (trial.aliveAfter < trial.aliveBefore) {
         return testing::AssertionFailure()
@@ -89,23 +96,45 @@ testing::AssertionResult Sound(const Trial& trial)
     return testing::AssertionSuccess();
 }
 
+// Reports the runs of an operation: its normal run first, on its own when
+// it is at fault, since every failing run would repeat its fault; else each
+// failing run, the first allocation failing in the first.
+void Report(const Trial& normal, const std::vector<Trial>& failing)
+{
+    {
+        SCOPED_TRACE("no allocation fails: the operation runs as it normally does");
+        const testing::AssertionResult sound = Sound(normal);
+        EXPECT_TRUE(sound);
+        if (!sound) {
+            return;
+        }
+    }
+    for (std::size_t nth = 1; nth <= failing.size(); ++nth) {
+        SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+        EXPECT_TRUE(Sound(failing[nth - 1]));
+    }
+}
+
 // Runs `operation` with its first allocation failing, then its second, and
-// so on, until a run meets no failure. After each run that threw,
-// `afterFailure` looks at what is left, with memory back.
+// so on, until a run meets no failure: that last run is the operation as it
+// normally runs. After each run that threw, `afterFailure` looks at what is
+// left, with memory back.
 template <typename Operation, typename Check>
 void EachAllocationFailsInTurn(Failure how, Operation operation, Check afterFailure)
 {
+    std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
         const Trial trial = RunWithFailureAt(nth, how, operation);
-        EXPECT_TRUE(Sound(trial));
-        if (trial.threw) {
-            afterFailure();
-        }
         if (!trial.failed) {
             EXPECT_GT(nth, 1U) << "the operation allocated nothing, so no failure was tried";
+            Report(trial, failing);
             return;
         }
+        if (trial.threw) {
+            SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+            afterFailure();
+        }
+        failing.push_back(trial);
     }
     ADD_FAILURE() << "the operation made more than " << kMostAllocations << " allocations";
 }

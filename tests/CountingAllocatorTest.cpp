@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -109,48 +110,107 @@ TEST(CountingAllocatorTest, AnAlignedBlockIsAlignedAndWhole)
     });
 }
 
-// A block given to the operator delete of another form than the operator new
-// that made it stops the program, saying which two met. malloc and free
-// below the replacement would let the mismatch pass unseen.
+// A delete that the allocator cannot take stops the program, saying why: a
+// block that is not alive (deleted already, or never made by new), or one
+// that another form of operator new made. malloc and free below the
+// replacement would let either pass unseen, or crash later elsewhere.
 constexpr std::size_t kSmall = 8;
 constexpr std::align_val_t kOverAligned{64};
 
-struct Mismatch {
+struct WrongDelete {
     const char* what;
     void* (*make)();
     void (*release)(void* block);
     const char* says;
 };
 
-const std::array kMismatches{
-    Mismatch{"new[] then delete", [] { return ::operator new[](kSmall); },
-             [](void* block) { ::operator delete(block); },
-             "a block that operator new\\[\\] made was given to the operator delete of operator new"},
-    Mismatch{"new then delete[]", [] { return ::operator new(kSmall); },
-             [](void* block) { ::operator delete[](block); },
-             "a block that operator new made was given to the operator delete of operator new\\[\\]"},
-    Mismatch{"aligned new then delete", [] { return ::operator new(kSmall, kOverAligned); },
-             [](void* block) { ::operator delete(block); },
-             "a block that the aligned operator new made was given to the operator delete of operator new"},
+// Storage that no operator new made.
+alignas(std::max_align_t)
+    std::array<char, kSmall> notFromNew{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+const std::array kWrongDeletes{
+    WrongDelete{"delete twice", [] { return ::operator new(kSmall); },
+                [](void* block) {
+                    void* volatile again = block;
+                    ::operator delete(block);
+                    ::operator delete(again);
+                },
+                "a block was deleted twice, or never made by new"},
+    WrongDelete{"delete[] twice", [] { return ::operator new[](kSmall); },
+                [](void* block) {
+                    void* volatile again = block;
+                    ::operator delete[](block);
+                    ::operator delete[](again);
+                },
+                "a block was deleted twice, or never made by new"},
+    WrongDelete{"delete of storage that new did not make", [] { return static_cast<void*>(notFromNew.data()); },
+                [](void* block) { ::operator delete(block); }, "a block was deleted twice, or never made by new"},
+    WrongDelete{"new[] then delete", [] { return ::operator new[](kSmall); },
+                [](void* block) { ::operator delete(block); },
+                "a block that operator new\\[\\] made was given to the operator delete of operator new"},
+    WrongDelete{"new then delete[]", [] { return ::operator new(kSmall); },
+                [](void* block) { ::operator delete[](block); },
+                "a block that operator new made was given to the operator delete of operator new\\[\\]"},
+    WrongDelete{"aligned new then delete", [] { return ::operator new(kSmall, kOverAligned); },
+                [](void* block) { ::operator delete(block); },
+                "a block that the aligned operator new made was given to the operator delete of operator new"},
 };
 
 // Through a volatile, so that the compiler, which would warn of the
-// mismatch, cannot see where the block came from.
-void ReleaseWithTheWrongForm(const Mismatch& mismatch)
+// mistake, cannot see where the block came from.
+void Release(const WrongDelete& wrong)
 {
-    void* volatile block = mismatch.make();
-    mismatch.release(block);
+    void* volatile block = wrong.make();
+    wrong.release(block);
 }
 
 // GoogleTest's EXPECT_DEATH expands to more branches than the check of
 // cognitive complexity allows in one function.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity)
-TEST(CountingAllocatorDeathTest, ADeleteOfAnotherFormStopsTheProgram)
+TEST(CountingAllocatorDeathTest, AWrongDeleteStopsTheProgramSayingWhy)
 {
-    for (const Mismatch& mismatch : kMismatches) {
-        SCOPED_TRACE(mismatch.what);
-        EXPECT_DEATH(ReleaseWithTheWrongForm(mismatch), mismatch.says);
+    for (const WrongDelete& wrong : kWrongDeletes) {
+        SCOPED_TRACE(wrong.what);
+        EXPECT_DEATH(Release(wrong), wrong.says);
     }
 }
+
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+// The allocator hands out exactly the block that malloc made, so that
+// AddressSanitizer still stops any access past either end of it.
+constexpr std::size_t kChars = 10;
+
+struct OutOfBounds {
+    const char* what;
+    void (*access)(char* volatile chars);
+};
+
+const std::array kOutOfBounds{
+    OutOfBounds{"a write of 1 byte past the end", [](char* volatile chars) { chars[kChars] = 'x'; }},
+    OutOfBounds{"a write of 8 bytes past the end",
+                [](char* volatile chars) { std::memset(chars + kChars, 'x', kSmall); }},
+    OutOfBounds{"a write of 1 byte before the start", [](char* volatile chars) { chars[-1] = 'x'; }},
+    OutOfBounds{"a read of 1 byte past the end",
+                [](char* volatile chars) {
+                    const volatile char read = chars[kChars];
+                    static_cast<void>(read);
+                }},
+};
+
+void AccessOutside(const OutOfBounds& outOfBounds)
+{
+    const std::unique_ptr<char[]> chars(new char[kChars]);  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+    outOfBounds.access(chars.get());
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): see above
+TEST(CountingAllocatorDeathTest, AddressSanitizerStopsAnAccessOutsideABlock)
+{
+    for (const OutOfBounds& outOfBounds : kOutOfBounds) {
+        SCOPED_TRACE(outOfBounds.what);
+        EXPECT_DEATH(AccessOutside(outOfBounds), "AddressSanitizer: heap-buffer-overflow");
+    }
+}
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CountingAllocator.h"
 #include "RowName.h"
 
 namespace {
@@ -286,15 +287,33 @@ bool WholeLinesFromTheStart(const std::string& output)
     return ExpectedOutput().compare(0, output.size(), output) == 0 && (output.empty() || output.back() == '\n');
 }
 
+// Whether the counted run, after what its standard error says first, counted
+// its blocks and found none alive. Otherwise it says what went wrong: the
+// run ended before it could count (the allocator stops a program that
+// deletes a block twice, and says so), or blocks were never deleted.
+testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::string& before)
+{
+    const auto count = CountAtTheEnd(outcome.error, before);
+    if (!count) {
+        return testing::AssertionFailure() << "the run " << testing::PrintToString(outcome.exit)
+                                           << " without counting its blocks; standard error: " << outcome.error;
+    }
+    if (count->made == 0) {
+        return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";
+    }
+    if (count->alive != 0) {
+        return testing::AssertionFailure()
+               << allocations::Leak(count->alive) << ". A delete is missing, in main or in a destructor.";
+    }
+    return testing::AssertionSuccess();
+}
+
 TEST(CountedDemonstrationTest, ARunLeavesNoBlockAlive)
 {
     const Outcome outcome = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
+    EXPECT_TRUE(DeletedAllItMade(outcome, ""));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.exit, Exit::Status(0));
-    const auto count = CountAtTheEnd(outcome.error, "");
-    ASSERT_TRUE(count) << "standard error: " << outcome.error;
-    EXPECT_GT(count->made, 0U);
-    EXPECT_EQ(count->alive, 0U);
 }
 
 // How the run's allocations fail: "" fails only the one named, "+" it and
@@ -314,22 +333,24 @@ class CountedDemonstrationShortageTest : public testing::TestWithParam<Shortage>
 // is released.
 testing::AssertionResult EndedCleanly(const Outcome& outcome)
 {
+    const testing::AssertionResult deleted = DeletedAllItMade(outcome, kMemoryExhausted);
+    if (!deleted) {
+        return deleted;
+    }
     if (outcome.exit != Exit::Status(1)) {
         return testing::AssertionFailure() << testing::PrintToString(outcome.exit);
     }
     if (!WholeLinesFromTheStart(outcome.output) || outcome.output.size() == ExpectedOutput().size()) {
         return testing::AssertionFailure() << "printed: " << outcome.output;
     }
-    const auto count = CountAtTheEnd(outcome.error, kMemoryExhausted);
-    if (!count || count->alive != 0) {
-        return testing::AssertionFailure() << "standard error: " << outcome.error;
-    }
     return testing::AssertionSuccess();
 }
 
 TEST_P(CountedDemonstrationShortageTest, EachAllocationFailingEndsTheRunCleanly)
 {
-    const auto normal = CountAtTheEnd(RunToEnd(kCountedProgram, {}, {}, Wire::Null).error, "");
+    const Outcome normalRun = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
+    ASSERT_TRUE(DeletedAllItMade(normalRun, "")) << "in the run where no allocation fails";
+    const auto normal = CountAtTheEnd(normalRun.error, "");
     ASSERT_TRUE(normal);
     for (unsigned long nth = 1; nth <= normal->made; ++nth) {
         const std::string failing = std::to_string(nth) + GetParam().suffix;

@@ -1,13 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // A program that links CountingAllocator.cpp gets a global operator new and
 // operator delete, in every form, that count the blocks alive and fail on
-// request, and that stop the program when a block goes to the operator
-// delete of another form than the operator new that made it. The tests use
-// it to see that nothing leaks when memory runs out at any allocation, on
-// every platform, sanitizers or not.
+// request. They stop the program, saying why, when a block is deleted twice
+// or was never made by new, and when it goes to the operator delete of
+// another form than the operator new that made it. The tests use it to see
+// that nothing leaks when memory runs out at any allocation, and to name a
+// wrong delete, on every platform, sanitizers or not.
+
+// Whether this build runs under AddressSanitizer, which the allocator leaves
+// to watch every block.
+#if defined(__SANITIZE_ADDRESS__)
+#define RESUME_CLONE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RESUME_CLONE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace allocations {
 
 // Blocks that operator new has handed out and operator delete has not yet
@@ -45,5 +58,13 @@ public:
     FailingAt(FailingAt&&) = delete;
     FailingAt& operator=(FailingAt&&) = delete;
 };
+
+// How a failure names blocks still alive that nothing will delete: "a leak:
+// 1 block was made with new and never deleted".
+inline std::string Leak(std::size_t count)
+{
+    return "a leak: " + std::to_string(count) + (count == 1 ? " block was" : " blocks were") +
+           " made with new and never deleted";
+}
 
 }  // namespace allocations
