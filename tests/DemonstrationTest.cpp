@@ -126,8 +126,9 @@ testing::AssertionResult SameBytes(const std::string& expected, const std::strin
     const auto at = static_cast<std::size_t>(diff.first - expected.begin());
     const std::size_t lineStart = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;  // npos + 1 is 0
     const auto line = std::count(expected.begin(), diff.first, '\n') + 1;
-    return testing::AssertionFailure() << "line " << line << " differs (expected " << expected.size() << " bytes, got "
-                                       << actual.size() << ")\n  expected line: " << LineAt(expected, lineStart)
+    return testing::AssertionFailure() << "line " << line << " differs (the whole output: " << expected.size()
+                                       << " bytes expected, " << actual.size()
+                                       << " got)\n  expected line: " << LineAt(expected, lineStart)
                                        << "\n  got line:      " << LineAt(actual, lineStart)
                                        << "\n  the bytes differ first at offset " << at
                                        << "\n  expected from there:" << Hex(expected, at)

@@ -203,7 +203,9 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     }
     const std::vector<std::string> expected{"write Ruvo " + kMale + " 29",       "put \n", "flush",
                                             "write " + kLabel + "1999-10-10 WC", "put \n", "flush"};
-    EXPECT_EQ(recording.Calls(), expected);
+    EXPECT_EQ(recording.Calls(), expected)
+        << "each line must reach std::cout whole and end with std::endl, which flushes it: a line left in the "
+           "buffer dies with the program if it crashes later, as a shallow copy makes it crash after printing";
 }
 
 TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
