@@ -1,5 +1,8 @@
 // The child process on POSIX systems, Linux and macOS alike: posix_spawn,
-// pipes and poll.
+// pipes and poll. A child gets its three standard streams and no other
+// descriptor, runs in a process group of its own, which ends with it, and
+// gets the test's environment with the extra settings in place of any of
+// the same names.
 
 #include "ChildProcess.h"
 
@@ -21,9 +24,11 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -48,10 +53,25 @@ constexpr const char* kFileSizeLimit = RESUME_CLONE_FILE_SIZE_LIMIT;
 // The device whose every write fails as on a full disk; not every system has it.
 constexpr const char* kFullDevice = "/dev/full";
 
+// Reports a failed call with the text of the error that it gave.
+[[noreturn]] void Fail(const std::string& what, int error)
+{
+    throw std::runtime_error(what + " failed: " + std::generic_category().message(error));
+}
+
+// For the calls that return -1 and leave the error in errno.
 void Check(int result, const char* what)
 {
-    if (result != 0) {
-        throw std::runtime_error(std::string(what) + " failed");
+    if (result == -1) {
+        Fail(what, errno);
+    }
+}
+
+// For the posix_spawn calls, which return the error itself.
+void CheckSpawn(int error, const char* what)
+{
+    if (error != 0) {
+        Fail(what, error);
     }
 }
 
@@ -114,7 +134,7 @@ std::pair<Descriptor, Descriptor> Pipe()
 // however the constructor of the child ends.
 class FileActions {
 public:
-    FileActions() { Check(posix_spawn_file_actions_init(&actions), "file actions"); }
+    FileActions() { CheckSpawn(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init"); }
     ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
@@ -122,6 +142,27 @@ public:
     FileActions& operator=(FileActions&&) = delete;
 
     posix_spawn_file_actions_t* Get() { return &actions; }
+
+    // Closes, in the child, every descriptor above standard error, whether
+    // or not it is closed on exec: a test process may hold some that are
+    // not (a log that ctest opened, for one). The actions run in order, so
+    // this comes after the three streams are in place. macOS does it with
+    // an attribute instead (SpawnAttributes::AsFromAShell).
+    void CloseAllButTheStandardStreams()
+    {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        CheckSpawn(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), "addclosefrom_np");
+#elif !defined(__APPLE__)
+        // A C library without closefrom for a child: each descriptor that is
+        // open now, which is what the child would inherit.
+        const long highest = sysconf(_SC_OPEN_MAX);
+        for (int fd = STDERR_FILENO + 1; fd < (highest > 0 ? highest : 1024); ++fd) {
+            if (fcntl(fd, F_GETFD) != -1) {  // NOLINT(cppcoreguidelines-pro-type-vararg)
+                CheckSpawn(posix_spawn_file_actions_addclose(&actions, fd), "addclose");
+            }
+        }
+#endif
+    }
 
 private:
     posix_spawn_file_actions_t actions{};
@@ -131,7 +172,7 @@ private:
 // child ends.
 class SpawnAttributes {
 public:
-    SpawnAttributes() { Check(posix_spawnattr_init(&attributes), "spawn attributes"); }
+    SpawnAttributes() { CheckSpawn(posix_spawnattr_init(&attributes), "posix_spawnattr_init"); }
     ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
@@ -139,42 +180,56 @@ public:
     SpawnAttributes& operator=(SpawnAttributes&&) = delete;
 
     // The child starts as from a shell, whatever the test set for itself:
-    // every signal at its default action, and none blocked.
+    // every signal at its default action, and none blocked; and as a shell
+    // starts a job, in a process group of its own, so that its own children
+    // can be ended with it.
     void AsFromAShell()
     {
         sigset_t signals;
         sigfillset(&signals);
         sigdelset(&signals, SIGKILL);  // these two cannot be set, and are always at their default
         sigdelset(&signals, SIGSTOP);
-        Check(posix_spawnattr_setsigdefault(&attributes, &signals), "setsigdefault");
+        CheckSpawn(posix_spawnattr_setsigdefault(&attributes, &signals), "posix_spawnattr_setsigdefault");
         sigemptyset(&signals);
-        Check(posix_spawnattr_setsigmask(&attributes, &signals), "setsigmask");
-        Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK), "setflags");
+        CheckSpawn(posix_spawnattr_setsigmask(&attributes, &signals), "posix_spawnattr_setsigmask");
+        CheckSpawn(posix_spawnattr_setpgroup(&attributes, 0), "posix_spawnattr_setpgroup");
+        int flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
+#if defined(__APPLE__)
+        // Every descriptor that no file action names is closed in the child.
+        flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+        CheckSpawn(posix_spawnattr_setflags(&attributes, static_cast<short>(flags)), "posix_spawnattr_setflags");
     }
 
-    posix_spawnattr_t* Get() { return &attributes; }
+    posix_spawnattr_t* Get()
+    {
+        return &attributes;
+    }
 
 private:
     posix_spawnattr_t attributes{};
 };
 
-// Ignores a signal in this process while it lives, and puts back what was
-// set before when it goes: a write to a child that has gone must fail, not
-// end the test, and the test process must be left as it was.
-class IgnoredSignal {
+// Gives a signal an action in this process while it lives, and puts back
+// what was set before when it goes, so that the test process is left as it
+// was. A write to a child that has gone must fail, not end the test, so
+// SIGPIPE is ignored while the helper writes; and a child must stay to be
+// waited for, so SIGCHLD is at its default while one lives (a test process
+// that inherits it ignored would have its children reaped unseen).
+class SignalAction {
 public:
-    explicit IgnoredSignal(int signalNumber) : number(signalNumber)
+    SignalAction(int signalNumber, void (*handler)(int)) : number(signalNumber)
     {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;  // NOLINT(cppcoreguidelines-pro-type-union-access): sigaction's handler is a union
-        sigemptyset(&ignore.sa_mask);
-        Check(sigaction(number, &ignore, &saved), "sigaction");
+        struct sigaction action {};
+        action.sa_handler = handler;  // NOLINT(cppcoreguidelines-pro-type-union-access): sigaction's handler is a union
+        sigemptyset(&action.sa_mask);
+        Check(sigaction(number, &action, &saved), "sigaction");
     }
-    ~IgnoredSignal() { sigaction(number, &saved, nullptr); }
-    IgnoredSignal(const IgnoredSignal&) = delete;
-    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
-    IgnoredSignal(IgnoredSignal&&) = delete;
-    IgnoredSignal& operator=(IgnoredSignal&&) = delete;
+    ~SignalAction() { sigaction(number, &saved, nullptr); }
+    SignalAction(const SignalAction&) = delete;
+    SignalAction& operator=(const SignalAction&) = delete;
+    SignalAction(SignalAction&&) = delete;
+    SignalAction& operator=(SignalAction&&) = delete;
 
 private:
     int number;
@@ -189,7 +244,7 @@ Descriptor NamelessFile()
     std::string name = std::string(folder != nullptr ? folder : "/tmp") + "/resume-clone-test-XXXXXX";
     Descriptor file(mkstemp(name.data()));
     if (file.Get() < 0) {
-        throw std::runtime_error("cannot make a file in " + name);
+        Fail("making a file like " + name, errno);
     }
     unlink(name.c_str());
     CloseOnExec(file);
@@ -206,28 +261,28 @@ Descriptor Connect(FileActions& actions, int fd, Wire wire, std::vector<Descript
         auto [readEnd, writeEnd] = Pipe();
         const bool childReads = fd == STDIN_FILENO;
         Descriptor& childEnd = childReads ? readEnd : writeEnd;
-        Check(posix_spawn_file_actions_adddup2(actions.Get(), childEnd.Get(), fd), "adddup2");
+        CheckSpawn(posix_spawn_file_actions_adddup2(actions.Get(), childEnd.Get(), fd), "adddup2");
         childEnds.push_back(std::move(childEnd));
         return childReads ? std::move(writeEnd) : std::move(readEnd);
     }
     case Wire::Null:
-        Check(posix_spawn_file_actions_addopen(actions.Get(), fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY,
-                                               0),
-              "addopen");
+        CheckSpawn(posix_spawn_file_actions_addopen(actions.Get(), fd, "/dev/null",
+                                                    fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0),
+                   "addopen");
         return {};
     case Wire::Failing:
         if (const auto reason = CannotWire(wire)) {
             throw std::runtime_error(*reason);
         }
-        Check(posix_spawn_file_actions_addopen(actions.Get(), fd, kFullDevice, O_WRONLY, 0), "addopen");
+        CheckSpawn(posix_spawn_file_actions_addopen(actions.Get(), fd, kFullDevice, O_WRONLY, 0), "addopen");
         return {};
     case Wire::Closed:
-        Check(posix_spawn_file_actions_addclose(actions.Get(), fd), "addclose");
+        CheckSpawn(posix_spawn_file_actions_addclose(actions.Get(), fd), "posix_spawn_file_actions_addclose");
         return {};
     case Wire::FillsUp: {
         // The limit itself is set in the child, by the program that starts it.
         Descriptor file = NamelessFile();
-        Check(posix_spawn_file_actions_adddup2(actions.Get(), file.Get(), fd), "adddup2");
+        CheckSpawn(posix_spawn_file_actions_adddup2(actions.Get(), file.Get(), fd), "adddup2");
         return file;
     }
     }
@@ -243,13 +298,32 @@ struct Reading {
     [[nodiscard]] bool Done() const { return fd < 0 || bytes.size() >= wanted; }
 };
 
+// Reads at most `room` bytes that are waiting in the pipe onto `into`, and
+// tells whether the pipe is still open.
+bool ReadChunk(int fd, std::string& into, std::size_t room)
+{
+    std::array<char, kReadChunk> buffer{};
+    const ssize_t got = read(fd, buffer.data(), std::min(room, buffer.size()));
+    if (got > 0) {
+        into.append(buffer.data(), static_cast<std::size_t>(got));
+        return true;
+    }
+    return got < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+// Whatever the test does while it waits on pipes: between polls, at least
+// every kPollInterval.
+using WhileWaiting = std::function<void()>;
+
 // Reads the pipes until each has given what it wants or ended, or the
 // deadline passes. One poll waits on all of them, so a child that fills one
 // while the test would wait on another never stalls.
-void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
+void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline, const WhileWaiting& whileWaiting = {})
 {
-    std::array<char, kReadChunk> buffer{};
     while (true) {
+        if (whileWaiting) {
+            whileWaiting();
+        }
         std::vector<pollfd> requests;
         std::vector<Reading*> waiting;
         for (Reading& reading : readings) {
@@ -262,32 +336,34 @@ void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
         if (requests.empty() || left.count() <= 0) {
             return;
         }
-        const int ready = poll(requests.data(), static_cast<nfds_t>(requests.size()), static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
+        const auto wait = whileWaiting ? std::min(left, kPollInterval) : left;
+        const int ready = poll(requests.data(), static_cast<nfds_t>(requests.size()), static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR) {
             return;
         }
-        for (std::size_t i = 0; i < requests.size(); ++i) {
-            if (requests[i].revents == 0) {
-                continue;
-            }
+        for (std::size_t i = 0; ready > 0 && i < requests.size(); ++i) {
             Reading& reading = *waiting[i];
-            const std::size_t room = std::min(buffer.size(), reading.wanted - reading.bytes.size());
-            const ssize_t got = read(reading.fd, buffer.data(), room);
-            if (got > 0) {
-                reading.bytes.append(buffer.data(), static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
+            if (requests[i].revents != 0 &&
+                !ReadChunk(reading.fd, reading.bytes, reading.wanted - reading.bytes.size())) {
                 reading.fd = -1;
             }
         }
     }
 }
 
-std::string ReadFrom(const Descriptor& from, std::size_t count, std::chrono::milliseconds timeout)
+// The first `count` bytes of what came already, taken from it.
+std::string Take(std::string& came, std::size_t count)
 {
-    std::vector<Reading> readings{{from.Get(), count, {}}};
+    std::string taken = came.substr(0, count);
+    came.erase(0, taken.size());
+    return taken;
+}
+
+// Up to `count` bytes: what came already while the test wrote, then what
+// comes from the pipe before the time is up.
+std::string ReadFrom(const Descriptor& from, std::string& came, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<Reading> readings{{from.Get(), count, Take(came, count)}};
     ReadTogether(readings, Clock::now() + timeout);
     return std::move(readings.front().bytes);
 }
@@ -337,15 +413,66 @@ std::vector<std::string> InheritedEnvironment()
 }
 // NOLINTEND(readability-redundant-declaration,cppcoreguidelines-avoid-non-const-global-variables,cppcoreguidelines-pro-bounds-pointer-arithmetic)
 
+// The test's environment with each extra setting in place of an inherited
+// one of the same name, as a shell's `NAME=value program` gives it: C
+// libraries and shells differ in which of two entries of one name they
+// take, so there is only one.
+std::vector<std::string> Environment(const std::vector<std::string>& extraEnvironment)
+{
+    const auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> entries;
+    for (const std::string& entry : InheritedEnvironment()) {
+        const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                                          [&](const std::string& extra) { return nameOf(extra) == nameOf(entry); });
+        if (!replaced) {
+            entries.push_back(entry);
+        }
+    }
+    entries.insert(entries.end(), extraEnvironment.begin(), extraEnvironment.end());
+    return entries;
+}
+
 }  // namespace
 
 struct ChildProcess::Handles {
-    pid_t pid = -1;
+    // Set before the child starts, so that it is there to be waited for.
+    SignalAction childStays{SIGCHLD, SIG_DFL};
+    pid_t pid = -1;  // the child's, and its process group's
     Descriptor input;
     Descriptor output;
     Descriptor error;
     bool outputIsFile = false;  // output wired as FillsUp
     std::optional<int> status;  // the raw wait status, once the child is reaped
+    // What the child wrote while the test wrote to it, for the next read.
+    std::string outputCame;
+    std::string errorCame;
+
+    // Reaps the child if it has ended, and tells whether it has.
+    bool Ended()
+    {
+        while (!status) {
+            int raw = 0;
+            const pid_t done = waitpid(pid, &raw, WNOHANG);
+            if (done == pid) {
+                status = raw;
+            } else if (done == 0 || errno != EINTR) {
+                if (done < 0) {
+                    Fail("waitpid", errno);
+                }
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Ends what is left of the child's process group: its own children,
+    // which may still hold its pipes open.
+    void EndGroup() const
+    {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+        }
+    }
 };
 
 std::optional<std::string> CannotPass(const std::string& /*argument*/)
@@ -398,7 +525,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     // Under an emulator it is the emulator that starts, so a program that
     // cannot run is found out here, before anything is made for it.
     if (access(program.c_str(), X_OK) != 0) {
-        throw std::runtime_error("cannot start " + program);
+        Fail("starting " + program, errno);
     }
     SpawnAttributes attributes;
     attributes.AsFromAShell();
@@ -424,16 +551,14 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     command.insert(command.end(), arguments.begin(), arguments.end());
     const std::vector<char*> argv = NullTerminated(command);
 
-    // The extra settings come first, so that they win over inherited ones.
-    std::vector<std::string> environmentStrings = extraEnvironment;
-    const std::vector<std::string> inherited = InheritedEnvironment();
-    environmentStrings.insert(environmentStrings.end(), inherited.begin(), inherited.end());
+    std::vector<std::string> environmentStrings = Environment(extraEnvironment);
     const std::vector<char*> envp = NullTerminated(environmentStrings);
 
+    actions.CloseAllButTheStandardStreams();
     const int spawned =
         posix_spawn(&handles->pid, command.front().c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (spawned != 0) {
-        throw std::runtime_error("cannot start " + program);
+        Fail("starting " + program, spawned);
     }
     // The child has its own copies of its ends now; while the test kept one,
     // reading the output pipe would never come to its end. Leaving this
@@ -445,8 +570,8 @@ ChildProcess::~ChildProcess()
     handles->input.Reset();
     handles->output.Reset();
     handles->error.Reset();
+    handles->EndGroup();
     if (handles->pid > 0 && !handles->status) {
-        kill(handles->pid, SIGKILL);
         while (waitpid(handles->pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
@@ -457,12 +582,38 @@ bool ChildProcess::Write(const std::string& bytes)
     if (handles->input.Get() < 0) {
         return false;
     }
-    const IgnoredSignal brokenPipe(SIGPIPE);
+    const SignalAction brokenPipe(SIGPIPE, SIG_IGN);
+    // The test's end of the pipe does not block, so that the test reads what
+    // the child writes while it waits for room: a child that answers as it
+    // reads would otherwise fill its output and stop reading.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): fcntl is the one POSIX call that sets it
+    Check(fcntl(handles->input.Get(), F_SETFL, O_NONBLOCK), "fcntl");
+    const auto deadline = Clock::now() + kRunLimit;
     std::size_t written = 0;
     while (written < bytes.size()) {
+        const int outputPipe = handles->outputIsFile ? -1 : handles->output.Get();
+        std::array<pollfd, 3> requests{
+            {{handles->input.Get(), POLLOUT, 0}, {outputPipe, POLLIN, 0}, {handles->error.Get(), POLLIN, 0}}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (poll(requests.data(), requests.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            return false;
+        }
+        // A pipe that has ended is left out of the next poll.
+        if (requests[1].revents != 0 && !ReadChunk(outputPipe, handles->outputCame, kReadChunk)) {
+            handles->output.Reset();
+        }
+        if (requests[2].revents != 0 && !ReadChunk(handles->error.Get(), handles->errorCame, kReadChunk)) {
+            handles->error.Reset();
+        }
+        if (requests[0].revents == 0) {
+            continue;
+        }
         const std::string_view rest = std::string_view(bytes).substr(written);
         const ssize_t wrote = write(handles->input.Get(), rest.data(), rest.size());
-        if (wrote < 0 && errno == EINTR) {
+        if (wrote < 0 && (errno == EINTR || errno == EAGAIN)) {
             continue;
         }
         if (wrote <= 0) {
@@ -478,12 +629,12 @@ std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::millisecond
     if (handles->outputIsFile) {
         return ReadWritten(handles->output, count);
     }
-    return ReadFrom(handles->output, count, timeout);
+    return ReadFrom(handles->output, handles->outputCame, count, timeout);
 }
 
 std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->error, count, timeout);
+    return ReadFrom(handles->error, handles->errorCame, count, timeout);
 }
 
 ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
@@ -491,8 +642,17 @@ ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
     // A file that fills up has no end to wait for: it is read once the error
     // pipe has ended, by when the child has written what it will.
     const int outputPipe = handles->outputIsFile ? -1 : handles->output.Get();
-    std::vector<Reading> readings{{outputPipe, std::string::npos, {}}, {handles->error.Get(), std::string::npos, {}}};
-    ReadTogether(readings, Clock::now() + timeout);
+    std::vector<Reading> readings{{outputPipe, std::string::npos, std::move(handles->outputCame)},
+                                  {handles->error.Get(), std::string::npos, std::move(handles->errorCame)}};
+    // Once the child has ended, so does its group: a child of its own that
+    // still holds a pipe open would otherwise keep the test waiting.
+    bool groupEnded = false;
+    ReadTogether(readings, Clock::now() + timeout, [&] {
+        if (!groupEnded && handles->Ended()) {
+            handles->EndGroup();
+            groupEnded = true;
+        }
+    });
     if (handles->outputIsFile) {
         readings[0].bytes = ReadWritten(handles->output, std::string::npos);
     }
@@ -502,18 +662,11 @@ ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
 Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    while (!handles->status) {
-        int raw = 0;
-        const pid_t done = waitpid(handles->pid, &raw, WNOHANG);
-        if (done == handles->pid) {
-            handles->status = raw;
-        } else if (done < 0 && errno != EINTR) {
-            throw std::runtime_error("waitpid failed");
-        } else if (Clock::now() >= deadline) {
+    while (!handles->Ended()) {
+        if (Clock::now() >= deadline) {
             return Exit::Running(timeout);
-        } else {
-            std::this_thread::sleep_for(kPollInterval);
         }
+        std::this_thread::sleep_for(kPollInterval);
     }
     if (WIFSIGNALED(*handles->status)) {
         return {Exit::How::Killed, static_cast<std::uint32_t>(WTERMSIG(*handles->status))};

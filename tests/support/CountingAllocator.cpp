@@ -127,6 +127,12 @@ struct State {
     bool failed = false;
     std::array<Entry, std::max<std::size_t>(kHeldBack, 1)> heldBack{};
     std::size_t nextHeldBack = 0;
+
+    // The table's entry at `slot`, which SlotOf and Next keep inside it.
+    Entry& At(std::size_t slot)
+    {
+        return table[slot];  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
+    }
 };
 
 // Made on first use, so that it is ready for an operator new that a static
@@ -152,12 +158,6 @@ std::size_t SlotOf(const void* block)
     return (static_cast<std::size_t>(address) * kMultiplier) >> (std::numeric_limits<std::size_t>::digits - kTableBits);
 }
 
-// The table's entry at `slot`, which SlotOf and Next keep inside the table.
-Entry& At(State& state, std::size_t slot)
-{
-    return state.table[slot];  // NOLINT(cppcoreguidelines-pro-bounds-constant-array-index)
-}
-
 std::size_t Next(std::size_t slot)
 {
     return (slot + 1) & (kTableSize - 1);
@@ -172,10 +172,10 @@ void Remember(State& state, void* block, Form form) noexcept
              "never deleted?");
     }
     std::size_t slot = SlotOf(block);
-    while (At(state, slot).block != nullptr) {
+    while (state.At(slot).block != nullptr) {
         slot = Next(slot);
     }
-    At(state, slot) = {block, form};
+    state.At(slot) = {block, form};
     ++state.alive;
 }
 
@@ -184,26 +184,26 @@ void Remember(State& state, void* block, Form form) noexcept
 Form Forget(State& state, void* block) noexcept
 {
     std::size_t slot = SlotOf(block);
-    while (At(state, slot).block != block) {
-        if (At(state, slot).block == nullptr) {
+    while (state.At(slot).block != block) {
+        if (state.At(slot).block == nullptr) {
             Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
         }
         slot = Next(slot);
     }
-    const Form form = At(state, slot).form;
+    const Form form = state.At(slot).form;
     // Moves later entries of the run back into the gap, so that every entry
     // stays reachable from its own slot without a tombstone.
     std::size_t gap = slot;
-    for (std::size_t next = Next(gap); At(state, next).block != nullptr; next = Next(next)) {
-        const std::size_t home = SlotOf(At(state, next).block);
+    for (std::size_t next = Next(gap); state.At(next).block != nullptr; next = Next(next)) {
+        const std::size_t home = SlotOf(state.At(next).block);
         // The entry may fill the gap when its home does not lie after the
         // gap, in the run's order, up to where it sits.
         if (((next - home) & (kTableSize - 1)) >= ((next - gap) & (kTableSize - 1))) {
-            At(state, gap) = At(state, next);
+            state.At(gap) = state.At(next);
             gap = next;
         }
     }
-    At(state, gap) = {};
+    state.At(gap) = {};
     --state.alive;
     return form;
 }
