@@ -77,9 +77,13 @@ struct Exit {
 std::string KilledBy(std::uint32_t code);
 
 // A program started with its standard input and output wired as asked and
-// its standard error always on a pipe. It is killed if it still runs when
-// this object goes. Each platform family implements this in a file of its
-// own.
+// its standard error always on a pipe, and nothing else of the test's: no
+// other descriptor or handle, and its environment with the extra settings in
+// place of inherited ones of the same names. It runs in a group of its own
+// (a process group on POSIX, a job on Windows), which is ended when this
+// object goes, or as soon as the child ends while ReadToEnd waits, so that
+// processes it started cannot keep the test waiting. Each platform family
+// implements this in a file of its own.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -91,7 +95,10 @@ public:
     ChildProcess(ChildProcess&&) = delete;
     ChildProcess& operator=(ChildProcess&&) = delete;
 
-    // Writes to the input pipe; false if it could not.
+    // Writes to the input pipe, reading meanwhile what the child writes (the
+    // next reads return it first), so that a child that answers as it reads
+    // never stalls; false if the bytes could not all be written within
+    // kRunLimit.
     bool Write(const std::string& bytes);
 
     // Reads the output pipe until `count` bytes have come, it ends, or the

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cwctype>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -64,7 +67,8 @@ private:
 // change it.
 [[noreturn]] void Fail(const char* what, DWORD error)
 {
-    throw std::runtime_error(std::string(what) + " failed with error " + std::to_string(error));
+    throw std::runtime_error(std::string(what) + " failed with error " + std::to_string(error) + ": " +
+                             std::system_category().message(static_cast<int>(error)));
 }
 
 // The UTF-16 form of UTF-8 text, or nothing for bytes that are not UTF-8,
@@ -252,14 +256,21 @@ struct Reading {
     [[nodiscard]] bool Done() const { return pipe == nullptr || bytes.size() >= wanted; }
 };
 
+// Whatever the test does while it waits on pipes, looked at every few
+// milliseconds; true ends the wait.
+using WhileWaiting = std::function<bool()>;
+
 // Reads the pipes until each has given what it wants or its writer has gone,
-// or the deadline passes. Anonymous pipes cannot wait with a time limit, so
-// this looks at each of them in turn every few milliseconds, and never waits
-// on one while another fills up.
-void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
+// the deadline passes, or `whileWaiting` says to stop. Anonymous pipes cannot
+// wait with a time limit, so this looks at each of them in turn every few
+// milliseconds, and never waits on one while another fills up.
+void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline, const WhileWaiting& whileWaiting = {})
 {
     std::array<char, kReadChunk> buffer{};
     while (true) {
+        if (whileWaiting && whileWaiting()) {
+            return;
+        }
         bool waiting = false;
         bool cameIn = false;
         for (Reading& reading : readings) {
@@ -294,11 +305,36 @@ void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline)
     }
 }
 
-std::string ReadFrom(const Handle& from, std::size_t count, std::chrono::milliseconds timeout)
+// The first `count` bytes of what came already, taken from it.
+std::string Take(std::string& came, std::size_t count)
 {
-    std::vector<Reading> readings{{from.Get(), count, {}}};
+    std::string taken = came.substr(0, count);
+    came.erase(0, taken.size());
+    return taken;
+}
+
+// Up to `count` bytes: what came already while the test wrote, then what
+// comes from the pipe before the time is up.
+std::string ReadFrom(const Handle& from, std::string& came, std::size_t count, std::chrono::milliseconds timeout)
+{
+    std::vector<Reading> readings{{from.Get(), count, Take(came, count)}};
     ReadTogether(readings, Clock::now() + timeout);
     return std::move(readings.front().bytes);
+}
+
+// A job object that ends every process in it when it is closed: the child
+// and whatever it starts, as a process group ends on POSIX. Null where the
+// system cannot make one.
+Handle JobThatEndsItsProcesses()
+{
+    Handle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job.Get() == nullptr ||
+        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) == FALSE) {
+        return {};
+    }
+    return job;
 }
 
 // The list of the handles that a child inherits, and no other: without it,
@@ -348,11 +384,25 @@ DWORD Milliseconds(std::chrono::milliseconds duration)
 }  // namespace
 
 struct ChildProcess::Handles {
+    Handle job;  // the child's and its own children's, or null
     Handle process;
     Handle input;
     Handle output;
     Handle error;
     std::optional<std::uint32_t> status;  // the exit code, once the child has ended
+    // What the child wrote while the test wrote to it, for the next read.
+    std::string outputCame;
+    std::string errorCame;
+
+    [[nodiscard]] bool Ended() const { return WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0; }
+
+    // Ends the child and every process it started.
+    void EndGroup() const
+    {
+        if (job.Get() == nullptr || TerminateJobObject(job.Get(), 1) == FALSE) {
+            TerminateProcess(process.Get(), 1);
+        }
+    }
 };
 
 std::optional<std::string> CannotPass(const std::string& argument)
@@ -431,15 +481,26 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     const std::wstring programPath = Wide(program);
     std::wstring commandLine = Wide(CommandLine(program, arguments));
     std::vector<wchar_t> environment = EnvironmentBlock(extraEnvironment);
+    // The child starts suspended, so that it is in its job before it can
+    // start a process of its own.
     PROCESS_INFORMATION started{};
     if (CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(), nullptr,
-                       &startup.StartupInfo, &started) == FALSE) {
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, environment.data(),
+                       nullptr, &startup.StartupInfo, &started) == FALSE) {
         const DWORD error = GetLastError();
         Fail(("starting " + program).c_str(), error);
     }
-    CloseHandle(started.hThread);
+    const Handle thread(started.hThread);
     handles->process = Handle(started.hProcess);
+    handles->job = JobThatEndsItsProcesses();
+    if (handles->job.Get() != nullptr && AssignProcessToJobObject(handles->job.Get(), started.hProcess) == FALSE) {
+        handles->job.Reset();  // a system that cannot: the child alone is ended
+    }
+    if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(started.hProcess, 1);
+        Fail("ResumeThread", error);
+    }
     handles->input = std::move(in.test);
     handles->output = std::move(out.test);
     handles->error = std::move(err.test);
@@ -452,36 +513,71 @@ ChildProcess::~ChildProcess()
     handles->input.Reset();
     handles->output.Reset();
     handles->error.Reset();
-    if (!handles->status && WaitForSingleObject(handles->process.Get(), 0) == WAIT_TIMEOUT) {
-        TerminateProcess(handles->process.Get(), 1);
-        WaitForSingleObject(handles->process.Get(), INFINITE);
-    }
+    handles->EndGroup();
+    WaitForSingleObject(handles->process.Get(), INFINITE);
 }
 
 bool ChildProcess::Write(const std::string& bytes)
 {
-    DWORD written = 0;
-    return handles->input.Get() != nullptr &&
-           WriteFile(handles->input.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
-               FALSE &&
-           written == bytes.size();
+    if (handles->input.Get() == nullptr) {
+        return false;
+    }
+    // An anonymous pipe cannot be written without blocking, so another thread
+    // writes while this one reads what the child writes meanwhile: a child
+    // that answers as it reads would otherwise fill its output and stop
+    // reading.
+    std::atomic<bool> done{false};
+    bool wrote = false;
+    std::thread writer([&] {
+        DWORD written = 0;
+        wrote = WriteFile(handles->input.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+                    FALSE &&
+                written == bytes.size();
+        done.store(true);
+    });
+    const auto deadline = Clock::now() + kRunLimit;
+    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, {}},
+                                  {handles->error.Get(), std::string::npos, {}}};
+    ReadTogether(readings, deadline, [&] { return done.load(); });
+    while (!done.load() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    // A child that has not taken the bytes by the deadline is ended, which
+    // ends the write.
+    const bool inTime = done.load();
+    if (!inTime) {
+        handles->EndGroup();
+    }
+    writer.join();
+    handles->outputCame += readings[0].bytes;
+    handles->errorCame += readings[1].bytes;
+    return inTime && wrote;
 }
 
 std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->output, count, timeout);
+    return ReadFrom(handles->output, handles->outputCame, count, timeout);
 }
 
 std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->error, count, timeout);
+    return ReadFrom(handles->error, handles->errorCame, count, timeout);
 }
 
 ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
 {
-    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, {}},
-                                  {handles->error.Get(), std::string::npos, {}}};
-    ReadTogether(readings, Clock::now() + timeout);
+    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, std::move(handles->outputCame)},
+                                  {handles->error.Get(), std::string::npos, std::move(handles->errorCame)}};
+    // Once the child has ended, so does its job: a process that it started
+    // and that still holds a pipe open would otherwise keep the test waiting.
+    bool jobEnded = false;
+    ReadTogether(readings, Clock::now() + timeout, [&] {
+        if (!jobEnded && handles->Ended()) {
+            handles->EndGroup();
+            jobEnded = true;
+        }
+        return false;
+    });
     return {std::move(readings[0].bytes), std::move(readings[1].bytes)};
 }
 
