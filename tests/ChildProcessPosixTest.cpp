@@ -53,6 +53,7 @@ struct ProcessSettings {
     // NOLINTEND(cppcoreguidelines-pro-type-union-access)
 };
 
+// Once the helper is done with its children, that is.
 TEST(ChildProcessPosixTest, LeavesTheTestProcessSignalsAndLimitsAsTheyWere)
 {
     const ProcessSettings before = ProcessSettings::Now();
@@ -60,9 +61,11 @@ TEST(ChildProcessPosixTest, LeavesTheTestProcessSignalsAndLimitsAsTheyWere)
     // An output that fills up, and a write to a child that has ended.
     const Outcome filled = RunToEnd(kTestChild, {"error-then-output", "0"}, {}, Wire::Null, Wire::FillsUp);
     EXPECT_EQ(filled.exit, Exit::Status(0));
-    ChildProcess gone(kTestChild, {"error-then-output", "0"}, {}, Wire::Pipe, Wire::Pipe);
-    EXPECT_EQ(gone.WaitForExit(kRunLimit), Exit::Status(0));
-    EXPECT_FALSE(gone.Write("x")) << "a write to a child that has ended went through";
+    {
+        ChildProcess gone(kTestChild, {"error-then-output", "0"}, {}, Wire::Pipe, Wire::Pipe);
+        EXPECT_EQ(gone.WaitForExit(kRunLimit), Exit::Status(0));
+        EXPECT_FALSE(gone.Write("x")) << "a write to a child that has ended went through";
+    }
 
     const ProcessSettings after = ProcessSettings::Now();
     EXPECT_EQ(after.brokenPipe, before.brokenPipe) << "SIGPIPE's action changed";
