@@ -96,13 +96,21 @@ testing::AssertionResult Sound(const Trial& trial)
     return testing::AssertionSuccess();
 }
 
+// What a failure's trace says of the run in which allocation `nth` was to
+// fail.
+std::string TheRun(const Trial& trial, std::size_t nth)
+{
+    return trial.failed ? "allocation " + std::to_string(nth) + " fails"
+                        : "no allocation fails: the operation runs as it normally does";
+}
+
 // Reports the runs of an operation: its normal run first, on its own when
 // it is at fault, since every failing run would repeat its fault; else each
 // failing run, the first allocation failing in the first.
 void Report(const Trial& normal, const std::vector<Trial>& failing)
 {
     {
-        SCOPED_TRACE("no allocation fails: the operation runs as it normally does");
+        SCOPED_TRACE(TheRun(normal, failing.size() + 1));
         const testing::AssertionResult sound = Sound(normal);
         EXPECT_TRUE(sound);
         if (!sound) {
@@ -110,7 +118,7 @@ void Report(const Trial& normal, const std::vector<Trial>& failing)
         }
     }
     for (std::size_t nth = 1; nth <= failing.size(); ++nth) {
-        SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+        SCOPED_TRACE(TheRun(failing[nth - 1], nth));
         EXPECT_TRUE(Sound(failing[nth - 1]));
     }
 }
@@ -125,13 +133,21 @@ void EachAllocationFailsInTurn(Failure how, Operation operation, Check afterFail
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
         const Trial trial = RunWithFailureAt(nth, how, operation);
+        // A run that freed what it did not make is reported at once, and the
+        // operation is not run again: the next run would free the same
+        // blocks a second time.
+        if (trial.aliveAfter < trial.aliveBefore) {
+            SCOPED_TRACE(TheRun(trial, nth));
+            EXPECT_TRUE(Sound(trial));
+            return;
+        }
         if (!trial.failed) {
             EXPECT_GT(nth, 1U) << "the operation allocated nothing, so no failure was tried";
             Report(trial, failing);
             return;
         }
         if (trial.threw) {
-            SCOPED_TRACE("allocation " + std::to_string(nth) + " fails");
+            SCOPED_TRACE(TheRun(trial, nth));
             afterFailure();
         }
         failing.push_back(trial);
