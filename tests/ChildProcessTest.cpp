@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,10 +47,15 @@ TEST(ChildProcessTest, ReadsTheOutputAndTheErrorTogether)
 TEST(ChildProcessTest, WritesMuchToAChildThatAnswersAsItReads)
 {
     constexpr std::size_t kMegabyte = 1 << 20;
-    // Text that differs along its length, so that a lost or repeated piece shows.
-    std::string input;
-    for (std::size_t line = 0; input.size() < kMegabyte; ++line) {
-        input += "line " + std::to_string(line) + ";";
+    // Runs of letters that change along its length, so that a lost or
+    // repeated piece shows; made a run at a time, which is quick even in
+    // an unoptimised build under an emulator.
+    constexpr std::size_t kRun = 1000;
+    constexpr std::size_t kLetters = 26;
+    std::string input(kMegabyte, ' ');
+    for (std::size_t start = 0; start < input.size(); start += kRun) {
+        const std::size_t length = std::min(kRun, input.size() - start);
+        input.replace(start, length, length, static_cast<char>('a' + start / kRun % kLetters));
     }
     ChildProcess child(kTestChild, {"echo", std::to_string(input.size())}, {}, Wire::Pipe, Wire::Pipe);
 
