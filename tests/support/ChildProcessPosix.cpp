@@ -455,11 +455,10 @@ struct ChildProcess::Handles {
             const pid_t done = waitpid(pid, &raw, WNOHANG);
             if (done == pid) {
                 status = raw;
-            } else if (done == 0 || errno != EINTR) {
-                if (done < 0) {
-                    Fail("waitpid", errno);
-                }
+            } else if (done == 0) {
                 return false;
+            } else if (errno != EINTR) {
+                Fail("waitpid", errno);
             }
         }
         return true;
