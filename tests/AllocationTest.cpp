@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CloneOf.h"
 #include "CountingAllocator.h"
 #include "CoutCapture.h"
 #include "Resume.h"
@@ -72,13 +73,15 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 // move both ways: up when the operation left blocks behind, down when it
 // freed blocks that it did not make, such as an entry that two résumés
 // share and the one that did not make it deletes.
-testing::AssertionResult Sound(const Trial& trial)
+testing::AssertionResult Sound(const Trial& trial, const std::string& operation)
 {
     if (trial.aliveAfter > trial.aliveBefore) {
         const std::string leak = allocations::Leak(trial.aliveAfter - trial.aliveBefore);
         if (!trial.failed) {
             return testing::AssertionFailure()
-                   << leak << ". A delete is missing: does a destructor forget something that its object owns?";
+                   << leak << ". A delete is missing: does " << operation
+                   << " replace something that it owns without deleting the old one, or does a destructor forget "
+                      "something that its object owns?";
         }
         return testing::AssertionFailure() << leak << " when memory ran out, though the normal run frees "
                                            << "everything: what was made before the failure had no owner to "
@@ -107,11 +110,11 @@ std::string TheRun(const Trial& trial, std::size_t nth)
 // Reports the runs of an operation: its normal run first, on its own when
 // it is at fault, since every failing run would repeat its fault; else each
 // failing run, the first allocation failing in the first.
-void Report(const Trial& normal, const std::vector<Trial>& failing)
+void Report(const Trial& normal, const std::vector<Trial>& failing, const std::string& operation)
 {
     {
         SCOPED_TRACE(TheRun(normal, failing.size() + 1));
-        const testing::AssertionResult sound = Sound(normal);
+        const testing::AssertionResult sound = Sound(normal, operation);
         EXPECT_TRUE(sound);
         if (!sound) {
             return;
@@ -119,16 +122,16 @@ void Report(const Trial& normal, const std::vector<Trial>& failing)
     }
     for (std::size_t nth = 1; nth <= failing.size(); ++nth) {
         SCOPED_TRACE(TheRun(failing[nth - 1], nth));
-        EXPECT_TRUE(Sound(failing[nth - 1]));
+        EXPECT_TRUE(Sound(failing[nth - 1], operation));
     }
 }
 
 // Runs `operation` with its first allocation failing, then its second, and
 // so on, until a run meets no failure: that last run is the operation as it
 // normally runs. After each run that threw, `afterFailure` looks at what is
-// left, with memory back.
+// left, with memory back. A failure names the operation as `what`.
 template <typename Operation, typename Check>
-void EachAllocationFailsInTurn(Failure how, Operation operation, Check afterFailure)
+void EachAllocationFailsInTurn(const std::string& what, Failure how, Operation operation, Check afterFailure)
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
@@ -138,12 +141,12 @@ void EachAllocationFailsInTurn(Failure how, Operation operation, Check afterFail
         // blocks a second time.
         if (trial.aliveAfter < trial.aliveBefore) {
             SCOPED_TRACE(TheRun(trial, nth));
-            EXPECT_TRUE(Sound(trial));
+            EXPECT_TRUE(Sound(trial, what));
             return;
         }
         if (!trial.failed) {
             EXPECT_GT(nth, 1U) << "the operation allocated nothing, so no failure was tried";
-            Report(trial, failing);
+            Report(trial, failing, what);
             return;
         }
         if (trial.threw) {
@@ -190,19 +193,18 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
         const std::unique_ptr<Resume> source = Filled();
         const std::string before = Printed(*source);
         EachAllocationFailsInTurn(
-            how, [&] { GetParam().run(*source); },
+            GetParam().what, how, [&] { GetParam().run(*source); },
             [&] { EXPECT_EQ(Printed(*source), before) << "a failed operation changed the résumé"; });
     }
 }
 
 const std::array kOperations{
     Operation{"NamingConstructor", [](Resume& /*source*/) { const Resume made(kName); }},
-    Operation{"Clone",
-              [](Resume& source) { const std::unique_ptr<Resume> copy(static_cast<Resume*>(source.Clone())); }},
+    Operation{"Clone", [](Resume& source) { const auto copy = CloneOf(source); }},
     Operation{"CloneOfAClone",
               [](Resume& source) {
-                  const std::unique_ptr<Resume> copy(static_cast<Resume*>(source.Clone()));
-                  const std::unique_ptr<Resume> copyOfCopy(static_cast<Resume*>(copy->Clone()));
+                  const auto copy = CloneOf(source);
+                  const auto copyOfCopy = CloneOf(*copy);
               }},
     // The setters get values longer than the fields, so that a setter that
     // copied them into the old fields would have to allocate there.
@@ -224,7 +226,7 @@ TEST(ResumeDisplayAllocationTest, PrintsWholeLinesOrThrows)
         SCOPED_TRACE(Named(how));
         CoutCapture capture(lines.size());
         EachAllocationFailsInTurn(
-            how,
+            "Display", how,
             [&] {
                 capture.Restart();
                 source->Display();

@@ -121,7 +121,32 @@ struct WrongDelete {
     const char* what;
     void* (*make)();
     void (*release)(void* block);
-    const char* says;
+    std::string says;
+};
+
+// The words for a delete of the wrong form, as a regular expression.
+constexpr const char* kThePairs = R"(what new made, delete frees; what new\[\] made, delete\[\] frees)";
+const std::string kArrayDeleteOfNew = std::string(R"(delete\[\] was given a block that new made: )") + kThePairs;
+const std::string kDeleteOfNewArray = std::string(R"(delete was given a block that new\[\] made: )") + kThePairs;
+// Under AddressSanitizer a block of the plain operator new has nothing
+// before it, and the sanitizer stops the delete[] where it reads the count.
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+const std::string kArrayDeleteOfNewWithDestructor = "AddressSanitizer: heap-buffer-overflow";
+#else
+const std::string kArrayDeleteOfNewWithDestructor = kArrayDeleteOfNew;
+#endif
+
+// An object whose destructor does something, so that new[] keeps a count of
+// such objects before them, as it does for résumés.
+struct WithDestructor {
+    WithDestructor() = default;
+    ~WithDestructor() { ++destroyed; }
+    WithDestructor(const WithDestructor&) = delete;
+    WithDestructor& operator=(const WithDestructor&) = delete;
+    WithDestructor(WithDestructor&&) = delete;
+    WithDestructor& operator=(WithDestructor&&) = delete;
+
+    static inline int destroyed = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 };
 
 // Storage that no operator new made.
@@ -146,11 +171,18 @@ const std::array kWrongDeletes{
     WrongDelete{"delete of storage that new did not make", [] { return static_cast<void*>(notFromNew.data()); },
                 [](void* block) { ::operator delete(block); }, "a block was deleted twice, or never made by new"},
     WrongDelete{"new[] then delete", [] { return ::operator new[](kSmall); },
-                [](void* block) { ::operator delete(block); },
-                "a block that operator new\\[\\] made was given to the operator delete of operator new"},
+                [](void* block) { ::operator delete(block); }, kDeleteOfNewArray},
     WrongDelete{"new then delete[]", [] { return ::operator new(kSmall); },
-                [](void* block) { ::operator delete[](block); },
-                "a block that operator new made was given to the operator delete of operator new\\[\\]"},
+                [](void* block) { ::operator delete[](block); }, kArrayDeleteOfNew},
+    // A delete[] of objects with a destructor first reads how many there
+    // are from just before the address, and a delete of them gives
+    // operator delete an address a few bytes past the block's start.
+    WrongDelete{"new of an object with a destructor, then delete[]",
+                [] { return static_cast<void*>(new WithDestructor()); },
+                [](void* block) { delete[] static_cast<WithDestructor*>(block); }, kArrayDeleteOfNewWithDestructor},
+    WrongDelete{"new[] of objects with a destructor, then delete",
+                [] { return static_cast<void*>(new WithDestructor[2]); },
+                [](void* block) { delete static_cast<WithDestructor*>(block); }, kDeleteOfNewArray},
     WrongDelete{"aligned new then delete", [] { return ::operator new(kSmall, kOverAligned); },
                 [](void* block) { ::operator delete(block); },
                 "a block that the aligned operator new made was given to the operator delete of operator new"},
@@ -174,6 +206,40 @@ TEST(CountingAllocatorDeathTest, AWrongDeleteStopsTheProgramSayingWhy)
         EXPECT_DEATH(Release(wrong), wrong.says);
     }
 }
+
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
+// A deleted block is held back filled with a pattern, so that a read
+// through a stale pointer finds no old value; and in a counted run, where
+// deleted blocks are sealed, such a read stops the program, saying so.
+TEST(CountingAllocatorTest, ADeletedBlockHoldsOnlyThePattern)
+{
+    auto* const bytes = static_cast<unsigned char*>(::operator new(kSmall));
+    std::memset(bytes, 'x', kSmall);
+    ::operator delete(bytes);
+    for (std::size_t i = 0; i < kSmall; ++i) {
+        // The block is held back, not freed, so it may still be read.
+        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete,cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        EXPECT_EQ(bytes[i], allocations::kDeletedByte) << "at byte " << i;
+    }
+}
+
+void ReadAfterDelete()
+{
+    allocations::SealDeletedBlocks();
+    auto* const volatile number = new int(1);
+    delete number;
+    // The mistake to name.
+    // cppcheck-suppress deallocuse
+    const volatile int read = *number;  // NOLINT(clang-analyzer-cplusplus.NewDelete)
+    static_cast<void>(read);
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): see above
+TEST(CountingAllocatorDeathTest, AReadOfASealedBlockStopsTheProgramSayingWhy)
+{
+    EXPECT_DEATH(ReadAfterDelete(), "a deleted block was read or written: something was used after its delete");
+}
+#endif
 
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
 // The allocator hands out exactly the block that malloc made, so that

@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "CountingAllocator.h"
+#include "ReadableBytes.h"
 #include "RowName.h"
 
 namespace {
@@ -54,85 +55,41 @@ std::string ExpectedOutput()
     return InTextMode(Fixture());
 }
 
-// The bytes from `from` on, as far as a mismatch report shows them.
-std::string Hex(const std::string& bytes, std::size_t from)
+// What a learner reads beside a crash of the program, which has no
+// allocator of its own to say why: what its counted build, run once more,
+// says of the same run. That build stops a block deleted twice or given to
+// the wrong form of delete, and names a deleted block that is used.
+std::string IfCrashed(const Exit& exit)
 {
-    constexpr std::size_t kShown = 16;
-    std::ostringstream text;
-    text << std::hex;
-    for (std::size_t i = from; i < std::min(bytes.size(), from + kShown); ++i) {
-        text << ' ' << static_cast<int>(static_cast<unsigned char>(bytes[i]));
+    if (exit.how != Exit::How::Killed) {
+        return "";
     }
-    return text.str();
+    const std::string said = RunToEnd(kCountedProgram, {}, {}, Wire::Null).error;
+    const std::size_t words = said.find("counting allocator: ");
+    if (words == std::string::npos) {
+        return "the program crashed, and its counted build says nothing of new and delete: the sanitizer build "
+               "names the line (build/ci-sanitize/resume-clone)";
+    }
+    return "the program crashed. Its counted build, which watches every new and delete, says:\n" +
+           said.substr(words, said.find('\n', words) - words);
 }
 
-// A line of GBK bytes as a terminal that reads UTF-8 shows it: the Chinese
-// characters that the demonstration prints as themselves, printable ASCII as
-// it is, and any other byte as an escape.
-std::string Readable(const std::string& gbk)
+// The output of a child that prints and then waits: what comes until
+// `count` bytes have come, the child has ended, or its output has stopped
+// for a second, so that a short output costs a second, not kRunLimit. The
+// first byte may take long, as a first run under an emulator does.
+std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
 {
-    // Each character's GBK bytes, then its UTF-8 bytes.
-    using Character = std::pair<const char*, const char*>;
-    const std::array<Character, 7> kCharacters{{
-        {"\xC4\xD0", "\xE7\x94\xB7"},  // "男"
-        {"\xC5\xAE", "\xE5\xA5\xB3"},  // "女"
-        {"\xB9\xA4", "\xE5\xB7\xA5"},  // "工"
-        {"\xD7\xF7", "\xE4\xBD\x9C"},  // "作"
-        {"\xBE\xAD", "\xE7\xBB\x8F"},  // "经"
-        {"\xC0\xFA", "\xE5\x8E\x86"},  // "历"
-        {"\xA3\xBA", "\xEF\xBC\x9A"},  // "：", the full-width colon
-    }};
-    constexpr unsigned char kFirstPrintable = 0x20;  // the space
-    constexpr unsigned char kDelete = 0x7F;          // the first byte past printable ASCII
-    std::ostringstream text;
-    for (std::size_t i = 0; i < gbk.size(); ++i) {
-        const auto* const known = std::find_if(kCharacters.begin(), kCharacters.end(), [&](const Character& character) {
-            return gbk.compare(i, 2, character.first) == 0;
-        });
-        const auto byte = static_cast<unsigned char>(gbk[i]);
-        if (known != kCharacters.end()) {
-            text << known->second;
-            ++i;
-        } else if (byte >= kFirstPrintable && byte < kDelete) {
-            text << gbk[i];
-        } else {
-            text << "\\x" << std::hex << std::uppercase << static_cast<int>(byte) << std::dec;
+    constexpr milliseconds kQuiet{1000};
+    std::string output = child.ReadOutput(1, kRunLimit);
+    while (!output.empty() && output.size() < count) {
+        const std::string more = child.ReadOutput(count - output.size(), kQuiet);
+        if (more.empty()) {
+            break;
         }
+        output += more;
     }
-    return text.str();
-}
-
-// The line of `bytes` that starts at `lineStart`, without its end, as a
-// mismatch report shows it.
-std::string LineAt(const std::string& bytes, std::size_t lineStart)
-{
-    if (lineStart >= bytes.size()) {
-        return "(nothing: the output ends before this line)";
-    }
-    const std::size_t end = bytes.find('\n', lineStart);
-    std::string line = bytes.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
-    return Readable(line);
-}
-
-// Compares byte for byte and tells where the bytes first differ: on which
-// line, what that line should say and what it says, and the bytes from the
-// first difference on.
-testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
-{
-    if (expected == actual) {
-        return testing::AssertionSuccess();
-    }
-    const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
-    const auto at = static_cast<std::size_t>(diff.first - expected.begin());
-    const std::size_t lineStart = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;  // npos + 1 is 0
-    const auto line = std::count(expected.begin(), diff.first, '\n') + 1;
-    return testing::AssertionFailure() << "line " << line << " differs (the whole output: " << expected.size()
-                                       << " bytes expected, " << actual.size()
-                                       << " got)\n  expected line: " << LineAt(expected, lineStart)
-                                       << "\n  got line:      " << LineAt(actual, lineStart)
-                                       << "\n  the bytes differ first at offset " << at
-                                       << "\n  expected from there:" << Hex(expected, at)
-                                       << "\n  got from there:     " << Hex(actual, at);
+    return output;
 }
 
 // Whether the child is still running a while after its output, as one that
@@ -157,14 +114,14 @@ TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.exit, Exit::Status(0));
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
 }
 
 TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exit, Exit::Status(0));
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
 }
 
 // Arguments and locale are not the program's business: none of them may
@@ -197,7 +154,7 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exit, Exit::Status(0));
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
 }
 
 const std::array kSettings{Setting{"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, ""},
@@ -214,7 +171,7 @@ TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
     const std::string expected = ExpectedOutput();
     ChildProcess child(kProgram, {}, {}, Wire::Pipe, Wire::Pipe);
 
-    EXPECT_TRUE(SameBytes(expected, child.ReadOutput(expected.size(), kRunLimit)));
+    EXPECT_TRUE(SameBytes(expected, OutputUntilItStops(child, expected.size())));
     ASSERT_TRUE(StillWaitsForInput(child));
 
     ASSERT_TRUE(child.Write("x"));
@@ -297,14 +254,17 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
     const auto count = CountAtTheEnd(outcome.error, before);
     if (!count) {
         return testing::AssertionFailure() << "the run " << testing::PrintToString(outcome.exit)
-                                           << " without counting its blocks; standard error: " << outcome.error;
+                                           << " before it could count its blocks; its standard error says:\n"
+                                           << outcome.error;
     }
     if (count->made == 0) {
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";
     }
     if (count->alive != 0) {
         return testing::AssertionFailure()
-               << allocations::Leak(count->alive) << ". A delete is missing, in main or in a destructor.";
+               << allocations::Leak(count->alive)
+               << ". A delete is missing: in main, in a destructor, or where an object replaces something that it "
+                  "owns.";
     }
     return testing::AssertionSuccess();
 }
@@ -342,7 +302,7 @@ testing::AssertionResult EndedCleanly(const Outcome& outcome)
         return testing::AssertionFailure() << testing::PrintToString(outcome.exit);
     }
     if (!WholeLinesFromTheStart(outcome.output) || outcome.output.size() == ExpectedOutput().size()) {
-        return testing::AssertionFailure() << "printed: " << outcome.output;
+        return testing::AssertionFailure() << "printed: " << Readable(outcome.output);
     }
     return testing::AssertionSuccess();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <ostream>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "ByteCases.h"
+#include "CloneOf.h"
 #include "CoutCapture.h"
+#include "ReadableBytes.h"
 #include "RowName.h"
 
 namespace {
@@ -29,24 +32,20 @@ static_assert(!std::is_move_assignable_v<Resume>,
               "a move-assigned résumé would share the entry with the one it came from, and leak its own");
 static_assert(!std::is_constructible_v<Resume, const WorkExperience*>,
               "only Clone may make a résumé from another one's entry, which it clones and never takes over");
-// Nothing is destroyed through the interface, whose destructor is not
-// virtual: outside its classes it cannot be destroyed at all.
+// Nothing is destroyed through the interface: its destructor is protected
+// and not virtual, so outside its classes it cannot be destroyed at all.
 static_assert(!std::is_destructible_v<ICloneable>,
-              "deleting an ICloneable* would run only the interface's destructor and leak the entry: delete a "
-              "copy through its own class");
+              "ICloneable's destructor must stay protected: a copy is deleted through its own class, never through "
+              "ICloneable*, and while the destructor is not virtual such a delete would be undefined behaviour");
 static_assert(!std::has_virtual_destructor_v<ICloneable>,
-              "the interface's destructor is protected instead of virtual: nothing is deleted through it");
+              "ICloneable's destructor is protected and not virtual on purpose: nothing is deleted through the "
+              "interface, so nothing needs to find the destructor through it");
 
 // "工作经历：" in GBK, the label of every second line
 const std::string kLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA";
 // "男" and "女" in GBK
 const std::string kMale = "\xC4\xD0";
 const std::string kFemale = "\xC5\xAE";
-
-std::unique_ptr<Resume> CloneOf(const Resume& source)
-{
-    return std::unique_ptr<Resume>(static_cast<Resume*>(source.Clone()));
-}
 
 std::string Printed(const Resume& resume)
 {
@@ -77,21 +76,22 @@ protected:
 TEST(ResumeDisplayTest, UnfilledResumePrintsNameTwoSpacesThenLabelAndOneSpace)
 {
     const Resume resume("Ruvo");
-    EXPECT_EQ(Printed(resume), "Ruvo  \n" + kLabel + " \n");
+    EXPECT_TRUE(SameBytes("Ruvo  \n" + kLabel + " \n", Printed(resume)));
 }
 
 TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
 {
-    EXPECT_EQ(Printed(*source), "Ruvo \xC4\xD0 29\n"
-                                "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-                                "1999-10-10 WC\n");
+    EXPECT_TRUE(SameBytes("Ruvo \xC4\xD0 29\n"
+                          "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                          "1999-10-10 WC\n",
+                          Printed(*source)));
 }
 
 TEST_F(ResumeTest, ClonePrintsTheSameLines)
 {
     const auto clone = CloneOf(*source);
-    EXPECT_EQ(Printed(*clone), sourceLines);
-    EXPECT_EQ(Printed(*CloneOf(*clone)), sourceLines);
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*clone)));
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*CloneOf(*clone))));
 }
 
 // Each change is made on one résumé of a source-and-clone pair; the other
@@ -115,12 +115,12 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
-        EXPECT_EQ(Printed(changed), Lines("Ruvo", kFemale, "19", "1999-10-10", "WC"));
+        EXPECT_TRUE(SameBytes(Lines("Ruvo", kFemale, "19", "1999-10-10", "WC"), Printed(changed)));
     } else {
         changed.SetWorkExperience("2000-10-10", "WD");
-        EXPECT_EQ(Printed(changed), Lines("Ruvo", kMale, "29", "2000-10-10", "WD"));
+        EXPECT_TRUE(SameBytes(Lines("Ruvo", kMale, "29", "2000-10-10", "WD"), Printed(changed)));
     }
-    EXPECT_EQ(Printed(untouched), sourceLines);
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(untouched)));
 }
 
 const std::array kChanges{Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},
@@ -137,9 +137,9 @@ TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
     changed->SetWorkExperience("2000-10-10", "WD");
     changed->SetPersonalInfo(kFemale, "19");
 
-    EXPECT_EQ(Printed(*source), sourceLines);
-    EXPECT_EQ(Printed(*sibling), sourceLines);
-    EXPECT_EQ(Printed(*cloneOfSibling), sourceLines);
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*source)));
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*sibling)));
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*cloneOfSibling)));
 }
 
 TEST_F(ResumeTest, ClonesOutliveTheirSource)
@@ -148,14 +148,14 @@ TEST_F(ResumeTest, ClonesOutliveTheirSource)
     const auto cloneOfClone = CloneOf(*clone);
     source.reset();
 
-    EXPECT_EQ(Printed(*clone), sourceLines);
-    EXPECT_EQ(Printed(*cloneOfClone), sourceLines);
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*clone)));
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*cloneOfClone)));
 }
 
 TEST_F(ResumeTest, SourceOutlivesItsClone)
 {
     CloneOf(*source)->SetWorkExperience("2000-10-10", "WD");
-    EXPECT_EQ(Printed(*source), sourceLines);
+    EXPECT_TRUE(SameBytes(sourceLines, Printed(*source)));
 }
 
 // Notes each call that a stream makes of its buffer: text written in one
@@ -190,6 +190,14 @@ private:
     std::vector<std::string> calls;
 };
 
+// The calls with their GBK text as a terminal shows it.
+std::vector<std::string> ReadableEach(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> readable(calls.size());
+    std::transform(calls.begin(), calls.end(), readable.begin(), Readable);
+    return readable;
+}
+
 // Each line is built whole before it is printed, so it reaches the stream
 // in one piece, and std::endl ends it: a newline, then a flush, so that a
 // console shows the line at once. A line printed piece by piece, or ended
@@ -203,7 +211,7 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     }
     const std::vector<std::string> expected{"write Ruvo " + kMale + " 29",       "put \n", "flush",
                                             "write " + kLabel + "1999-10-10 WC", "put \n", "flush"};
-    EXPECT_EQ(recording.Calls(), expected)
+    EXPECT_EQ(ReadableEach(recording.Calls()), ReadableEach(expected))
         << "each line must reach std::cout whole and end with std::endl, which flushes it: a line left in the "
            "buffer dies with the program if it crashes later, as a shallow copy makes it crash after printing";
 }
@@ -217,8 +225,8 @@ TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
         resume.SetPersonalInfo(value + "s", value + "a");
         resume.SetWorkExperience(value + "d", value + "c");
         const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
-        EXPECT_EQ(Printed(resume), expected);
-        EXPECT_EQ(Printed(*CloneOf(resume)), expected);
+        EXPECT_TRUE(SameBytes(expected, Printed(resume)));
+        EXPECT_TRUE(SameBytes(expected, Printed(*CloneOf(resume))));
     }
 }
 

@@ -11,13 +11,14 @@
 
 namespace {
 
-// The getters hand out copies, never a way into the entry.
+// The getters hand out copies, never a way into the entry, which a caller
+// could keep after the entry is gone.
 static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetCompany()), std::string>,
-              "GetCompany must return a copy: a reference would let a caller change the entry, or keep a view of "
-              "an entry that its résumé deletes");
+              "GetCompany must return a copy: a reference would still point into the entry after its résumé "
+              "deletes it");
 static_assert(std::is_same_v<decltype(std::declval<const WorkExperience&>().GetWorkDate()), std::string>,
-              "GetWorkDate must return a copy: a reference would let a caller change the entry, or keep a view of "
-              "an entry that its résumé deletes");
+              "GetWorkDate must return a copy: a reference would still point into the entry after its résumé "
+              "deletes it");
 
 std::unique_ptr<WorkExperience> CloneOf(const WorkExperience& source)
 {

@@ -20,6 +20,7 @@ class RunReport {
 public:
     RunReport()
     {
+        allocations::SealDeletedBlocks();
         const char* planned =
             std::getenv(kFailingAllocation);  // NOLINT(concurrency-mt-unsafe): one thread, before main
         if (planned == nullptr) {

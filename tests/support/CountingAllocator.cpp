@@ -10,6 +10,8 @@
 
 #include "CountingAllocator.h"
 
+#include "GuardedPages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -57,39 +59,88 @@ bool IsAligned(Form form)
     std::abort();
 }
 
-// A block from the C library, at the usual alignment or at `alignment`;
-// malloc has no portable aligned form (MSVC lacks aligned_alloc), so the
-// aligned forms take what each system has. Never empty, so that each block
-// has an address of its own.
-void* Obtain(std::size_t size, std::size_t alignment, Form form) noexcept
+// A delete[] reads the number of objects to destroy from the bytes just
+// before the address it is given, and passes operator delete[] an address
+// that many bytes earlier (a few bytes: the size of a std::size_t, or of
+// two, or the objects' alignment). So each block of the plain operator new
+// starts kLead bytes into what malloc made, after zeros: a delete[] of it
+// destroys no object and hands over an address inside the lead, which
+// names the mistake. AddressSanitizer reports the read of the count itself,
+// at the line of the delete[], so there the block has no lead and keeps
+// its left end watched.
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+constexpr std::size_t kLead = 0;
+#else
+constexpr std::size_t kLead = 2 * alignof(std::max_align_t);
+#endif
+
+std::size_t LeadOf(Form form)
 {
-    size = std::max<std::size_t>(size, 1);
+    return form == Form::Single ? kLead : 0;
+}
+
+// A block as the allocator knows it.
+struct Entry {
+    void* block = nullptr;  // where the caller's bytes start; null for a free slot
+    std::size_t size = 0;   // how many bytes the caller asked for
+    Form form = Form::Single;
+    bool guarded = false;  // on pages of its own, sealed once it is deleted
+};
+
+// The bytes that a block takes from the system: its lead and at least one
+// byte, so that each block has an address of its own, in whole pages when
+// it is guarded.
+std::size_t Footprint(const Entry& entry, std::size_t pageSize)
+{
+    const std::size_t bytes = LeadOf(entry.form) + std::max<std::size_t>(entry.size, 1);
+    return entry.guarded ? (bytes + pageSize - 1) / pageSize * pageSize : bytes;
+}
+
+// Where what the system gave for a block starts: at its lead.
+unsigned char* Start(const Entry& entry)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): back over the lead, inside what was given
+    return static_cast<unsigned char*>(entry.block) - LeadOf(entry.form);
+}
+
+// Storage for `wanted` (whose block is not yet known) from the system: guarded
+// pages, or a block from the C library, at the usual alignment or at
+// `alignment`. malloc has no portable aligned form (MSVC lacks
+// aligned_alloc), so the aligned forms take what each system has.
+void* Obtain(const Entry& wanted, std::size_t alignment, std::size_t pageSize) noexcept
+{
+    const std::size_t bytes = Footprint(wanted, pageSize);
+    if (wanted.guarded) {
+        return guarded::Map(bytes);
+    }
     // operator new cannot be built on itself; malloc is what lies below it.
     // NOLINTBEGIN(cppcoreguidelines-no-malloc)
-    if (!IsAligned(form)) {
-        return std::malloc(size);
+    if (!IsAligned(wanted.form)) {
+        return std::malloc(bytes);
     }
 #if defined(_WIN32)
-    return _aligned_malloc(size, alignment);
+    return _aligned_malloc(bytes, alignment);
 #else
     void* block = nullptr;
-    return posix_memalign(&block, std::max(alignment, sizeof(void*)), size) == 0 ? block : nullptr;
+    return posix_memalign(&block, std::max(alignment, sizeof(void*)), bytes) == 0 ? block : nullptr;
 #endif
     // NOLINTEND(cppcoreguidelines-no-malloc)
 }
 
-void GiveBack(void* block, Form form) noexcept
+void GiveBack(const Entry& entry, std::size_t pageSize) noexcept
 {
-    // NOLINTBEGIN(cppcoreguidelines-no-malloc): see Obtain
-#if defined(_WIN32)
-    if (IsAligned(form)) {
-        _aligned_free(block);
+    if (entry.guarded) {
+        guarded::Unmap(Start(entry), Footprint(entry, pageSize));
         return;
     }
-#else
-    static_cast<void>(form);
+    // NOLINTBEGIN(cppcoreguidelines-no-malloc): see Obtain
+#if defined(_WIN32)
+    if (IsAligned(entry.form)) {
+        _aligned_free(Start(entry));
+        return;
+    }
 #endif
-    std::free(block);
+    std::free(Start(entry));
     // NOLINTEND(cppcoreguidelines-no-malloc)
 }
 
@@ -97,20 +148,17 @@ void GiveBack(void* block, Form form) noexcept
 // allocator under operator new, so its state cannot live in anything that
 // operator new would allocate: it is a table of fixed size, found by
 // linear probing, behind one lock.
-struct Entry {
-    void* block = nullptr;  // null for a free slot
-    Form form = Form::Single;
-};
 
 constexpr unsigned kTableBits = 17;
 constexpr std::size_t kTableSize = std::size_t{1} << kTableBits;
 
-// A block that has been deleted is held back for a while before it goes
-// back to malloc, so that its bytes stay as they were: a second delete
-// through a stale pointer then finds it missing from the table, instead of
-// finding another block that malloc made at the same address. Under
-// AddressSanitizer, which holds freed blocks back itself and reports any
-// use of them, a block goes back at once.
+// A block that has been deleted is filled with kDeletedByte and held back
+// for a while before it goes back to malloc, as a debug heap does: a read
+// through a stale pointer then finds that pattern rather than the old
+// values, and a second delete finds the block missing from the table,
+// instead of finding another block that malloc made at the same address.
+// Under AddressSanitizer, which holds freed blocks back itself and reports
+// any use of them, a block goes back at once.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
 constexpr std::size_t kHeldBack = 0;
 #else
@@ -125,6 +173,7 @@ struct State {
     std::size_t failingCall = 0;  // the number of the call that fails; 0 for none
     bool failingOnward = false;
     bool failed = false;
+    std::size_t pageSize = 0;  // not 0 once deleted blocks are sealed
     std::array<Entry, std::max<std::size_t>(kHeldBack, 1)> heldBack{};
     std::size_t nextHeldBack = 0;
 
@@ -165,32 +214,109 @@ std::size_t Next(std::size_t slot)
 
 // Under the lock: stops the program when the table is full: that many
 // blocks alive at once is a leak in a loop.
-void Remember(State& state, void* block, Form form) noexcept
+void Remember(State& state, const Entry& entry) noexcept
 {
     if (state.alive >= kTableSize / 2) {
         Halt("more blocks alive at once than this allocator can track: is something made with new in a loop and "
              "never deleted?");
     }
-    std::size_t slot = SlotOf(block);
+    std::size_t slot = SlotOf(entry.block);
     while (state.At(slot).block != nullptr) {
         slot = Next(slot);
     }
-    state.At(slot) = {block, form};
+    state.At(slot) = entry;
     ++state.alive;
 }
 
-// Under the lock: takes the block out of the table and tells the form that
-// made it, or stops the program when the table does not hold it.
-Form Forget(State& state, void* block) noexcept
+// Under the lock: the slot of a block that is alive, or null.
+Entry* Find(State& state, const void* block)
 {
-    std::size_t slot = SlotOf(block);
-    while (state.At(slot).block != block) {
-        if (state.At(slot).block == nullptr) {
-            Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
+    for (std::size_t slot = SlotOf(block); state.At(slot).block != nullptr; slot = Next(slot)) {
+        if (state.At(slot).block == block) {
+            return &state.At(slot);
         }
-        slot = Next(slot);
     }
-    const Form form = state.At(slot).form;
+    return nullptr;
+}
+
+// An address `distance` bytes from `block`, which may lie outside any
+// object: it is only looked up, never followed.
+const void* Shifted(const void* block, std::ptrdiff_t distance)
+{
+    // An address is a number only through this cast.
+    const auto address =
+        reinterpret_cast<std::uintptr_t>(block);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+    return reinterpret_cast<const void*>(address + static_cast<std::uintptr_t>(distance));
+}
+
+// Whether a block of `form` that is alive starts a few bytes after (a
+// positive `direction`) or before `block`: where a delete[] of a block of
+// the plain operator new, or a delete of one of operator new[] whose
+// objects have destructors, points.
+bool NearALiveBlock(State& state, const void* block, std::ptrdiff_t direction, Form form)
+{
+    constexpr std::ptrdiff_t kNear = 2 * alignof(std::max_align_t);
+    for (std::ptrdiff_t distance = 1; distance <= kNear; ++distance) {
+        const Entry* const near = Find(state, Shifted(block, direction * distance));
+        if (near != nullptr && near->form == form) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a learner reads when new and delete do not pair up.
+constexpr const char* kThePairs = "what new made, delete frees; what new[] made, delete[] frees";
+
+// Under the lock: stops the program with the words for a block that is not
+// alive, given to the operator delete of `form`.
+[[noreturn]] void HaltNotAlive(State& state, const void* block, Form form) noexcept
+{
+    if (form == Form::Array && NearALiveBlock(state, block, 1, Form::Single)) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
+        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s\n", kThePairs);
+        std::abort();
+    }
+    if (form == Form::Single && NearALiveBlock(state, block, -1, Form::Array)) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
+        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s\n", kThePairs);
+        std::abort();
+    }
+    Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
+}
+
+// Under the lock: stops the program with the words for a block that the
+// operator new of `madeBy` made, given to the operator delete of `form`.
+[[noreturn]] void HaltMismatch(Form madeBy, Form form) noexcept
+{
+    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): see Halt
+    if (madeBy == Form::Single && form == Form::Array) {
+        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s\n", kThePairs);
+    } else if (madeBy == Form::Array && form == Form::Single) {
+        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s\n", kThePairs);
+    } else {
+        std::fprintf(stderr, "counting allocator: a block that %s made was given to the operator delete of %s\n",
+                     Named(madeBy), Named(form));
+    }
+    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
+    std::abort();
+}
+
+// Under the lock: takes the block out of the table and gives its entry, or
+// stops the program, saying why, when the table does not hold it or
+// another form made it.
+Entry Forget(State& state, void* block, Form form) noexcept
+{
+    Entry* const found = Find(state, block);
+    if (found == nullptr) {
+        HaltNotAlive(state, block, form);
+    }
+    const Entry entry = *found;
+    if (entry.form != form) {
+        HaltMismatch(entry.form, form);
+    }
+    const auto slot = static_cast<std::size_t>(found - state.table.data());
     // Moves later entries of the run back into the gap, so that every entry
     // stays reachable from its own slot without a tombstone.
     std::size_t gap = slot;
@@ -205,7 +331,7 @@ Form Forget(State& state, void* block) noexcept
     }
     state.At(gap) = {};
     --state.alive;
-    return form;
+    return entry;
 }
 
 // Under the lock: counts one call of operator new, and tells whether it is
@@ -239,12 +365,18 @@ void* Allocate(std::size_t size, std::size_t alignment, Form form) noexcept
     if (size > kLargestBlock - std::min(alignment, kLargestBlock)) {
         return nullptr;
     }
-    void* const block = Obtain(size, alignment, form);
-    if (block != nullptr) {
-        const std::lock_guard<std::mutex> guard(state.lock);
-        Remember(state, block, form);
+    // The page size is set once, before main, so it is read without the lock.
+    Entry made{nullptr, size, form, state.pageSize != 0 && !IsAligned(form)};
+    auto* const obtained = static_cast<unsigned char*>(Obtain(made, alignment, state.pageSize));
+    if (obtained == nullptr) {
+        return nullptr;
     }
-    return block;
+    std::fill_n(obtained, LeadOf(form), 0);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): past the lead, inside what was given
+    made.block = obtained + LeadOf(form);
+    const std::lock_guard<std::mutex> guard(state.lock);
+    Remember(state, made);
+    return made.block;
 }
 
 // Takes back a block that operator new of the same form made.
@@ -254,25 +386,38 @@ void Release(void* block, Form form) noexcept
     if (block == nullptr) {
         return;
     }
-    Entry leaving{block, form};
+    Entry leaving;
     {
         const std::lock_guard<std::mutex> guard(state.lock);
-        const Form madeBy = Forget(state, block);
-        if (madeBy != form) {
-            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
-            std::fprintf(stderr, "counting allocator: a block that %s made was given to the operator delete of %s\n",
-                         Named(madeBy), Named(form));
-            std::abort();
-        }
+        leaving = Forget(state, block, form);
         if (kHeldBack > 0) {
+            std::fill_n(static_cast<unsigned char*>(block), leaving.size, allocations::kDeletedByte);
+            if (leaving.guarded) {
+                guarded::Seal(Start(leaving), Footprint(leaving, state.pageSize));
+            }
             std::swap(leaving, state.heldBack.at(state.nextHeldBack));
             state.nextHeldBack = (state.nextHeldBack + 1) % state.heldBack.size();
         }
     }
     if (leaving.block != nullptr) {
-        GiveBack(leaving.block, leaving.form);
+        GiveBack(leaving, state.pageSize);
     }
 }
+
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
+// Whether `address` lies in a sealed block that is held back. It runs while
+// the program stops, perhaps with the lock taken, so it takes no lock.
+bool InASealedBlock(const void* address)
+{
+    State& state = Shared();
+    const auto* const reached = static_cast<const unsigned char*>(address);
+    return std::any_of(state.heldBack.begin(), state.heldBack.end(), [&](const Entry& entry) {
+        const unsigned char* const start = Start(entry);
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): the end of what was given
+        return entry.guarded && reached >= start && reached < start + Footprint(entry, state.pageSize);
+    });
+}
+#endif
 
 // The forms with the usual alignment hand out what suits any type that
 // needs no more.
@@ -314,6 +459,22 @@ void FailAt(std::size_t nth, Failure how)
     state.failed = false;
     state.failingOnward = how == Failure::FromThenOn;
     state.failingCall = state.made + nth;
+}
+
+void SealDeletedBlocks()
+{
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    State& state = Shared();
+    {
+        const std::lock_guard<std::mutex> guard(state.lock);
+        state.pageSize = guarded::PageSize();
+    }
+    guarded::NameAccessesTo(InASealedBlock,
+                            "counting allocator: a deleted block was read or written: something was used after its "
+                            "delete, through a pointer that still pointed to it. The sanitizer build names the line: "
+                            "cmake --preset ci-sanitize && cmake --build --preset ci-sanitize && "
+                            "build/ci-sanitize/resume-clone </dev/null\n");
+#endif
 }
 
 void Stop()

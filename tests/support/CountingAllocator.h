@@ -23,6 +23,11 @@
 
 namespace allocations {
 
+// What a deleted block is filled with while the allocator holds it back
+// (outside AddressSanitizer), as a debug heap fills one: a read through a
+// pointer to a deleted object finds these bytes instead of its old values.
+constexpr unsigned char kDeletedByte = 0xDD;
+
 // Blocks that operator new has handed out and operator delete has not yet
 // taken back.
 std::size_t Alive();
@@ -39,6 +44,13 @@ enum class Failure {
 // says, until Stop is called. A throwing operator new then throws
 // std::bad_alloc, a nothrow one returns null.
 void FailAt(std::size_t nth, Failure how);
+
+// From now on, blocks of the usual alignment live on pages of their own,
+// and a deleted one is sealed while it is held back: a read or a write
+// through a pointer to it stops the program, saying so. For a counted run
+// of a program, which makes few blocks; AddressSanitizer, where it runs,
+// finds such a use itself, and this does nothing.
+void SealDeletedBlocks();
 
 // Lets every allocation succeed again.
 void Stop();

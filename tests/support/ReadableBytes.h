@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <utility>
+
+// How the tests show the bytes that the program prints, which are GBK: as
+// text that a terminal reading UTF-8 shows, so that a learner reads what
+// differs, with the bytes beside it where they help.
+
+// The bytes from `from` on, as far as a mismatch report shows them.
+inline std::string Hex(const std::string& bytes, std::size_t from)
+{
+    constexpr std::size_t kShown = 16;
+    std::ostringstream text;
+    text << std::hex;
+    for (std::size_t i = from; i < std::min(bytes.size(), from + kShown); ++i) {
+        text << ' ' << static_cast<int>(static_cast<unsigned char>(bytes[i]));
+    }
+    return text.str();
+}
+
+// A line of GBK bytes as a terminal that reads UTF-8 shows it: the Chinese
+// characters that the demonstration prints as themselves, printable ASCII as
+// it is, and any other byte as an escape.
+inline std::string Readable(const std::string& gbk)
+{
+    // Each character's GBK bytes, then its UTF-8 bytes.
+    using Character = std::pair<const char*, const char*>;
+    const std::array<Character, 7> kCharacters{{
+        {"\xC4\xD0", "\xE7\x94\xB7"},  // "男"
+        {"\xC5\xAE", "\xE5\xA5\xB3"},  // "女"
+        {"\xB9\xA4", "\xE5\xB7\xA5"},  // "工"
+        {"\xD7\xF7", "\xE4\xBD\x9C"},  // "作"
+        {"\xBE\xAD", "\xE7\xBB\x8F"},  // "经"
+        {"\xC0\xFA", "\xE5\x8E\x86"},  // "历"
+        {"\xA3\xBA", "\xEF\xBC\x9A"},  // "：", the full-width colon
+    }};
+    constexpr unsigned char kFirstPrintable = 0x20;  // the space
+    constexpr unsigned char kDelete = 0x7F;          // the first byte past printable ASCII
+    std::ostringstream text;
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto* const known = std::find_if(kCharacters.begin(), kCharacters.end(), [&](const Character& character) {
+            return gbk.compare(i, 2, character.first) == 0;
+        });
+        const auto byte = static_cast<unsigned char>(gbk[i]);
+        if (known != kCharacters.end()) {
+            text << known->second;
+            ++i;
+        } else if (byte >= kFirstPrintable && byte < kDelete) {
+            text << gbk[i];
+        } else {
+            text << "\\x" << std::hex << std::uppercase << static_cast<int>(byte) << std::dec;
+        }
+    }
+    return text.str();
+}
+
+// The line of `bytes` that starts at `lineStart`, without its end, as a
+// mismatch report shows it.
+inline std::string LineAt(const std::string& bytes, std::size_t lineStart)
+{
+    if (lineStart >= bytes.size()) {
+        return "(nothing: the output ends before this line)";
+    }
+    const std::size_t end = bytes.find('\n', lineStart);
+    std::string line = bytes.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
+    return Readable(line);
+}
+
+// Compares byte for byte and tells where the bytes first differ: on which
+// line, what that line should say and what it says, and the bytes from the
+// first difference on.
+inline testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual) {
+        return testing::AssertionSuccess();
+    }
+    const auto diff = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+    const auto at = static_cast<std::size_t>(diff.first - expected.begin());
+    const std::size_t lineStart = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+    const auto line = std::count(expected.begin(), diff.first, '\n') + 1;
+    return testing::AssertionFailure() << "line " << line << " differs (the whole output: " << expected.size()
+                                       << " bytes expected, " << actual.size()
+                                       << " got)\n  expected line: " << LineAt(expected, lineStart)
+                                       << "\n  got line:      " << LineAt(actual, lineStart)
+                                       << "\n  the bytes differ first at offset " << at
+                                       << "\n  expected from there:" << Hex(expected, at)
+                                       << "\n  got from there:     " << Hex(actual, at);
+}
