@@ -30,7 +30,7 @@ int main()
         a->SetPersonalInfo(kMale, "29");
         a->SetWorkExperience("1999-10-10", "WC");
 
-        // b keeps a's work experience and gets new personal data.
+        // b starts with a copy of a's work experience, and gets new personal data.
         b = static_cast<Resume*>(a->Clone());
         b->SetPersonalInfo(kFemale, "19");
 
