@@ -471,7 +471,8 @@ void SealDeletedBlocks()
     }
     guarded::NameAccessesTo(InASealedBlock,
                             "counting allocator: a deleted block was read or written: something was used after its "
-                            "delete, through a pointer that still pointed to it. The sanitizer build names the line: "
+                            "delete, or deleted again (a delete runs the destructor, which reads the object), "
+                            "through a pointer that still pointed to it. The sanitizer build names the line: "
                             "cmake --preset ci-sanitize && cmake --build --preset ci-sanitize && "
                             "build/ci-sanitize/resume-clone </dev/null\n");
 #endif
