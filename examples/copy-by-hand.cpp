@@ -109,20 +109,24 @@ int main()
     Resume b = a;
     b.SetPersonalInfo(kFemale, "19");
 
-    // c starts as a copy of b and is then assigned a: the assignment replaces
-    // all of c, personal data and entry, with a copy of a's, and releases the
-    // entry that c had. Then c gets other work experience; a's stays.
-    Resume c = b;
+    // c starts as a résumé of its own and is then assigned a: the assignment
+    // replaces all of c, name, personal data and entry, with a copy of a's,
+    // and releases the entry that c had. Then c gets other work experience;
+    // a's stays.
+    Resume c("Nobody");
     c = a;
     c.SetWorkExperience("2000-10-10", "WD");
-
-    // A résumé assigned to itself stays whole. Here it is through a
-    // reference, as it comes about in real code (items[i] = items[j] when i
-    // and j are equal).
-    const Resume& sameAsC = c;
-    c = sameAsC;
 
     a.Display();
     b.Display();
     c.Display();
+
+    // A résumé assigned to itself stays whole, and its destructor releases its
+    // entry once. Here it is through a reference, as it comes about in real
+    // code (items[i] = items[j] when i and j are equal). It comes after the
+    // lines, so that a copy constructor made shallow still shows in them: copy
+    // and swap stands on the copy constructor, and would then release the
+    // entry that c shares before the lines were printed.
+    const Resume& sameAsC = c;
+    c = sameAsC;
 }
