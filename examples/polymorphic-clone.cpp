@@ -212,4 +212,9 @@ int main()
     const sliceable::Entry sliced = job;
     std::cout << "a Job: " << job.Describe() << '\n';
     std::cout << "the Job copied by value into its base class: " << sliced.Describe() << '\n';
+
+    // The lines end in '\n' (C++ Core Guidelines SL.io.50) and leave here, at
+    // once, before the résumés are destroyed: a Clone made shallow crashes in
+    // their destructors, and the lines then still show the shared entry.
+    std::cout.flush();
 }
