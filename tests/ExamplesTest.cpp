@@ -1,0 +1,224 @@
+// The programs of examples/, each run as the program is. What one prints is
+// compared with its fixture line by line, and a line that differs is reported
+// with what it shows, so that a copy made shallow is named as one. The
+// rule-of-zero example must also stay free of new and delete, which is its
+// point.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "FileBytes.h"
+#include "ReadableGbk.h"
+#include "RowName.h"
+
+namespace {
+
+// The lines of `text`, each without its '\n'.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// An example, the fixture of what it prints, and what each line shows.
+struct Example {
+    const char* what;
+    const char* program;
+    const char* fixture;
+    std::vector<const char*> shows;
+
+    // How a failure message shows the row.
+    friend void PrintTo(const Example& example, std::ostream* out) { *out << example.what; }
+};
+
+// The six lines of the demonstration, which two of the examples print too.
+const std::vector<const char*> kSixLines{
+    "a's name, sex and age",
+    "a's work experience, printed after c's changed: c's here means the copy shares its entry with the original",
+    "b's sex and age, set on the copy",
+    "b's work experience, copied from a: c's here means that b shares its entry with c",
+    "c's name, sex and age, copied from a",
+    "c's work experience, set on the copy",
+};
+
+const std::vector<const char*> kPolymorphicLines{
+    "a's name",
+    "a's job, printed after b's changed: b's here means the copy shares its entries with the original",
+    "a's course, printed after c's changed: c's here means the assigned copy shares its entries with a",
+    "b's name, copied from a",
+    "b's job, cloned and then changed: anything but a Job here means the copy lost the entry's kind",
+    "b's course, cloned: anything but a Course here means the copy lost the entry's kind",
+    "c's name, copied from a by the assignment",
+    "c's job, cloned by the assignment",
+    "c's course, cloned by the assignment and then changed",
+    "what dynamic_cast<Job*> gives for a Course: nullptr",
+    "the Job that is copied by value next",
+    "that Job copied by value into its base class: only the base's part, an Entry with the date",
+};
+
+// What line `index` of the example's output shows.
+std::string What(const Example& example, std::size_t index)
+{
+    return index < example.shows.size() ? example.shows[index] : "a line past those expected";
+}
+
+// Whether `output` is, byte for byte, what the example's fixture holds, as
+// this system writes it. Otherwise it says which lines differ and what each
+// of them shows, with GBK text shown readably.
+testing::AssertionResult PrintsItsLines(const Example& example, const std::string& output)
+{
+    const std::string expected = InTextMode(FileBytes(RESUME_CLONE_FIXTURES "/" + std::string(example.fixture)));
+    if (output == expected) {
+        return testing::AssertionSuccess();
+    }
+    const std::vector<std::string> wanted = LinesOf(expected);
+    const std::vector<std::string> got = LinesOf(output);
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << example.what << " printed other lines than tests/fixtures/" << example.fixture << " holds:";
+    const std::size_t common = std::min(wanted.size(), got.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (wanted[i] != got[i]) {
+            failure << "\n  line " << i + 1 << ", " << What(example, i) << "\n    expected: " << ReadableGbk(wanted[i])
+                    << "\n    got:      " << ReadableGbk(got[i]);
+        }
+    }
+    if (wanted.size() > got.size()) {
+        failure << "\n  the output ends after " << got.size() << " of its " << wanted.size()
+                << " lines; the first missing, line " << common + 1 << ", " << What(example, common) << ": "
+                << ReadableGbk(wanted[common]);
+    } else if (got.size() > wanted.size()) {
+        failure << "\n  " << got.size() - wanted.size() << " lines more than the " << wanted.size()
+                << " expected, the first: " << ReadableGbk(got[common]);
+    } else if (wanted == got) {
+        failure << " the lines are alike, but the output ends otherwise: " << expected.size() << " bytes expected, "
+                << output.size() << " got";
+    }
+    return failure;
+}
+
+class ExampleTest : public testing::TestWithParam<Example> {};
+
+TEST_P(ExampleTest, PrintsItsLinesAndEndsWithStatusZero)
+{
+    const Example& example = GetParam();
+    const Outcome outcome = RunToEnd(example.program, {}, {}, Wire::Null);
+    EXPECT_TRUE(PrintsItsLines(example, outcome.output));
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.exit, Exit::Status(0));
+}
+
+const std::array kExamples{
+    Example{"RuleOfZero", RESUME_CLONE_RULE_OF_ZERO, "demonstration.out", kSixLines},
+    Example{"CopyByHand", RESUME_CLONE_COPY_BY_HAND, "demonstration.out", kSixLines},
+    Example{"PolymorphicClone", RESUME_CLONE_POLYMORPHIC_CLONE, "polymorphic-clone.out", kPolymorphicLines},
+};
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, testing::ValuesIn(kExamples), RowName());
+
+// Where the string or character literal that opens at `open` ends: just past
+// its closing quote. A quote after a backslash is part of the literal.
+std::size_t EndOfLiteral(const std::string& source, std::size_t open)
+{
+    const char quote = source[open];
+    std::size_t i = open + 1;
+    while (i < source.size() && source[i] != quote) {
+        i += source[i] == '\\' ? 2U : 1U;
+    }
+    return std::min(i + 1, source.size());
+}
+
+// The code of a C++ source, with its comments and the contents of its string
+// and character literals left out and its line breaks kept, so that a word in
+// a comment or a literal is not taken for code. Raw strings and digit
+// separators are not understood; the examples have none.
+std::string CodeOf(const std::string& source)
+{
+    std::string code;
+    std::size_t i = 0;
+    while (i < source.size()) {
+        const char c = source[i];
+        if (source.compare(i, 2, "//") == 0) {
+            i = std::min(source.find('\n', i), source.size());  // the line break stays
+        } else if (source.compare(i, 2, "/*") == 0) {
+            const std::size_t end = std::min(source.find("*/", i + 2), source.size() - 2) + 2;
+            const std::string comment = source.substr(i, end - i);
+            code += ' ' + std::string(static_cast<std::size_t>(std::count(comment.begin(), comment.end(), '\n')), '\n');
+            i = end;
+        } else if (c == '"' || c == '\'') {
+            code += std::string(2, c);
+            i = EndOfLiteral(source, i);
+        } else {
+            code += c;
+            ++i;
+        }
+    }
+    return code;
+}
+
+// "line N: new" for each use of new or delete in the code of `source`.
+std::vector<std::string> OwnershipWordsIn(const std::string& source)
+{
+    const std::regex word(R"(\b(new|delete)\b)");
+    std::vector<std::string> found;
+    const std::vector<std::string> lines = LinesOf(CodeOf(source));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::sregex_iterator match(lines[i].begin(), lines[i].end(), word), end; match != end; ++match) {
+            found.push_back("line " + std::to_string(i + 1) + ": " + match->str());
+        }
+    }
+    return found;
+}
+
+TEST(ExampleSourceTest, RuleOfZeroUsesNeitherNewNorDelete)
+{
+    const std::string source = FileBytes(RESUME_CLONE_EXAMPLES "/rule-of-zero.cpp");
+    ASSERT_NE(source, "") << "cannot read examples/rule-of-zero.cpp";
+    const std::vector<std::string> found = OwnershipWordsIn(source);
+    EXPECT_TRUE(found.empty())
+        << "examples/rule-of-zero.cpp uses new or delete, at " << testing::PrintToString(found)
+        << ". The compiler's copy of a résumé is deep only while the résumé owns nothing through a pointer: keep "
+           "its entry a plain member, and write no copy, no destructor and no new or delete.";
+}
+
+// Where the search for new and delete must look, and where it must not.
+struct Source {
+    const char* what;
+    const char* text;
+    std::vector<std::string> found;
+
+    // How a failure message shows the row.
+    friend void PrintTo(const Source& source, std::ostream* out) { *out << source.what; }
+};
+
+class ExampleSourceWordsTest : public testing::TestWithParam<Source> {};
+
+TEST_P(ExampleSourceWordsTest, FindsNewAndDeleteInCodeOnly)
+{
+    EXPECT_EQ(OwnershipWordsIn(GetParam().text), GetParam().found);
+}
+
+const std::array kSources{
+    Source{"InCode", "int* p = new int;\ndelete p;", {"line 1: new", "line 2: delete"}},
+    Source{"DeletedFunction", "X(const X&) = delete;", {"line 1: delete"}},
+    Source{"InsideAName", "std::string newName; int undeleted;", {}},
+    Source{"InComments", "// new\n/* delete\n new */ int a;\nnew A;", {"line 4: new"}},
+    Source{"InLiterals", R"(auto s = "new // "; char q = '"'; auto t = "delete";)", {}},
+    Source{"AfterAnEscapedQuote", R"(auto s = "\" new"; delete p;)", {"line 1: delete"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ExampleSourceWordsTest, testing::ValuesIn(kSources), RowName());
+
+}  // namespace
