@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -14,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "CountingAllocator.h"
+#include "FileBytes.h"
 #include "ReadableBytes.h"
 #include "RowName.h"
 
@@ -28,25 +27,10 @@ const std::string kCountedProgram = RESUME_CLONE_COUNTED_PROGRAM;
 const std::string kWriteFailure = InTextMode("resume-clone: cannot write to standard output\n");
 const std::string kMemoryExhausted = InTextMode("resume-clone: memory exhausted\n");
 
-// A path from UTF-8 text, as the build gives it: a narrow string would be
-// read in the ANSI code page on Windows, and the checkout may sit in a
-// folder named in Chinese. C++20 spells u8path as a path from a u8string.
-std::filesystem::path PathFromUtf8(const std::string& text)
-{
-#if defined(__cpp_char8_t)
-    return {std::u8string(text.begin(), text.end())};
-#else
-    return std::filesystem::u8path(text);
-#endif
-}
-
 // The six lines of the demonstration, as raw bytes with LF line ends.
 std::string Fixture()
 {
-    std::ifstream file(PathFromUtf8(RESUME_CLONE_FIXTURES "/demonstration.out"), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return FileBytes(RESUME_CLONE_FIXTURES "/demonstration.out");
 }
 
 // The six lines as the program writes them on this system.

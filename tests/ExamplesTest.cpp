@@ -17,7 +17,7 @@
 
 #include "ChildProcess.h"
 #include "FileBytes.h"
-#include "ReadableGbk.h"
+#include "ReadableBytes.h"
 #include "RowName.h"
 
 namespace {
@@ -91,17 +91,17 @@ testing::AssertionResult PrintsItsLines(const Example& example, const std::strin
     const std::size_t common = std::min(wanted.size(), got.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (wanted[i] != got[i]) {
-            failure << "\n  line " << i + 1 << ", " << What(example, i) << "\n    expected: " << ReadableGbk(wanted[i])
-                    << "\n    got:      " << ReadableGbk(got[i]);
+            failure << "\n  line " << i + 1 << ", " << What(example, i) << "\n    expected: " << Readable(wanted[i])
+                    << "\n    got:      " << Readable(got[i]);
         }
     }
     if (wanted.size() > got.size()) {
         failure << "\n  the output ends after " << got.size() << " of its " << wanted.size()
                 << " lines; the first missing, line " << common + 1 << ", " << What(example, common) << ": "
-                << ReadableGbk(wanted[common]);
+                << Readable(wanted[common]);
     } else if (got.size() > wanted.size()) {
         failure << "\n  " << got.size() - wanted.size() << " lines more than the " << wanted.size()
-                << " expected, the first: " << ReadableGbk(got[common]);
+                << " expected, the first: " << Readable(got[common]);
     } else if (wanted == got) {
         failure << " the lines are alike, but the output ends otherwise: " << expected.size() << " bytes expected, "
                 << output.size() << " got";
