@@ -59,15 +59,15 @@ bool IsAligned(Form form)
     std::abort();
 }
 
-// A delete[] reads the number of objects to destroy from the bytes just
-// before the address it is given, and passes operator delete[] an address
-// that many bytes earlier (a few bytes: the size of a std::size_t, or of
-// two, or the objects' alignment). So each block of the plain operator new
-// starts kLead bytes into what malloc made, after zeros: a delete[] of it
-// destroys no object and hands over an address inside the lead, which
-// names the mistake. AddressSanitizer reports the read of the count itself,
-// at the line of the delete[], so there the block has no lead and keeps
-// its left end watched.
+// A delete[] of objects that have a destructor reads how many to destroy
+// from just before the address it is given, and passes operator delete[]
+// an address a few bytes earlier (the size of a std::size_t, or of two, or
+// the objects' alignment). So each block of the plain operator new starts
+// kLead bytes into what malloc made, after zeros: a delete[] of it destroys
+// no object and hands over an address inside the lead, which names the
+// mistake. AddressSanitizer reports the read of the count itself, at the
+// line of the delete[], so there a block has no lead and keeps its left end
+// watched.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
 constexpr std::size_t kLead = 0;
 #else
