@@ -59,19 +59,16 @@ std::string IfCrashed(const Exit& exit)
 }
 
 // The output of a child that prints and then waits: what comes until
-// `count` bytes have come, the child has ended, or its output has stopped
-// for a second, so that a short output costs a second, not kRunLimit. The
-// first byte may take long, as a first run under an emulator does.
+// `count` bytes have come, the child has ended, or a second has passed
+// since its first byte, so that a short output costs a second, not
+// kRunLimit. The first byte may take long, as a first run under an
+// emulator does; the rest come at once.
 std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
 {
-    constexpr milliseconds kQuiet{1000};
+    constexpr milliseconds kRest{1000};
     std::string output = child.ReadOutput(1, kRunLimit);
-    while (!output.empty() && output.size() < count) {
-        const std::string more = child.ReadOutput(count - output.size(), kQuiet);
-        if (more.empty()) {
-            break;
-        }
-        output += more;
+    if (!output.empty() && output.size() < count) {
+        output += child.ReadOutput(count - output.size(), kRest);
     }
     return output;
 }
