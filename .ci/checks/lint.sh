@@ -23,7 +23,8 @@ sources_are_utf8() {
 
 # The C++ files that the Linux builds do not compile: the Windows half of the
 # child-process helper, read with the MinGW build's flags and C++ headers
-# (clang brings its own compiler headers), and the cost baseline. Those flags are GCC's: clang takes
+# (clang brings its own compiler headers), and the cost baseline, with the
+# header of lines it is given. Those flags are GCC's: clang takes
 # -fstack-clash-protection for no Windows target, since Windows probes every
 # stack page itself, so it is told not to warn about it.
 rest_lint_clean() {
@@ -34,7 +35,8 @@ rest_lint_clean() {
         [ ${#headers[@]} -gt 0 ] &&
         clang-tidy --quiet -p build/ci-mingw "${headers[@]}" \
             --extra-arg=-Wno-unused-command-line-argument tests/support/ChildProcessWindows.cpp &&
-        clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17
+        write_lines_header "$here" &&
+        clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17 -I "$here"
 }
 
 # Every shell file of CI, each with what it sources.

@@ -17,6 +17,23 @@ valgrind_allocation_tests() {
         valgrind --soname-synonyms=somalloc=nouserintercepts --error-exitcode=1 build/ci-gcc/tests/allocation_tests
 }
 
+# .ci/cost-baseline.cpp prints the fixture's lines, which this writes into
+# DIR/demonstration-lines.h as C++ string literals: printable ASCII as it is,
+# every other byte (and " \ ?) as a three-digit octal escape, which no digit
+# or letter after it can lengthen.
+write_lines_header() {
+    local header="$1/demonstration-lines.h" count
+    count="$(wc -l <"$fixture")" &&
+        {
+            echo "// The demonstration's lines, written by .ci/checks/memory-and-cost.sh from $fixture."
+            echo '#pragma once'
+            echo '#include <array>'
+            echo "constexpr std::array<const char*, $count> kLines = {"
+            perl -ne 'chomp; s/([^ -~]|["\\?])/sprintf("\\%03o", ord $1)/ge; print "    \"$_\",\n"' "$fixture"
+            echo '};'
+        } >"$header"
+}
+
 # The instructions that valgrind counts in a run of a program, in the
 # whole run or (with --toggle-collect=main) inside main only. Every symbol is
 # bound before main starts, so that the dynamic linker's binding of a first
@@ -42,8 +59,8 @@ counted() {
 # main either.
 costs_little_more_than_plain_output() {
     local plain program plain_main program_main
-    ensure_plain_build &&
-        c++ -O3 -DNDEBUG .ci/cost-baseline.cpp -o "$here/cost-baseline" &&
+    ensure_plain_build && write_lines_header "$here" &&
+        c++ -O3 -DNDEBUG -I "$here" .ci/cost-baseline.cpp -o "$here/cost-baseline" &&
         prints_expected "$fixture" "$here/cost-baseline" &&
         plain="$(instructions "$here/cost-baseline")" &&
         program="$(instructions build/plain/resume-clone)" &&
