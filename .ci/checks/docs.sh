@@ -1,10 +1,13 @@
 # shellcheck shell=bash
 # The READMEs say what is true: the translation shows the same commands,
-# README.md quotes the program as it is, and the Chinese prose reads as
-# Chinese.
+# every quote of the six lines is the fixture's (and the shallow column the
+# shallow program's), and the Chinese prose reads as Chinese.
 
 # shellcheck source=.ci/lib.sh
 [ -n "${check_names+set}" ] || source .ci/lib.sh
+
+# Each README, and the start of the header row of its table of the lines.
+declare -A table_header=([README.md]='| Line |' [README.zh-CN.md]='| 行 |')
 
 # The lines of a README's code blocks, diagrams aside: the commands it shows
 # (and the output and code it quotes).
@@ -21,14 +24,30 @@ readmes_agree() {
         [ -n "$english" ] && diff <(echo "$english") <(echo "$chinese")
 }
 
-# What README.md quotes of the program is what the program has: the six
-# lines it prints, and the constructor line that makes a clone deep.
-readme_quotes_the_program() {
+# Whether each README quotes LINES (UTF-8) as .ci/readme-quotes.pl WHAT
+# looks at them.
+readmes_quote() {
+    local what="$1" lines="$2" readme status=0
+    for readme in README.md README.zh-CN.md; do
+        perl .ci/readme-quotes.pl "$what" "$readme" "${table_header[$readme]}" "$lines" || status=1
+    done
+    return "$status"
+}
+
+# Both READMEs quote the six lines as the fixture has them (the output
+# block, the deep column, the diagram), and README.md's deep-copy line is
+# the one in model/Resume.cpp.
+readmes_quote_the_program() {
     local deep
-    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" &&
-        commands_of README.md | grep -x -A5 -m1 'Ruvo 男 29' | diff - "$here/lines" &&
+    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" && readmes_quote output "$here/lines" &&
         deep="$(grep -m1 '^Resume::Resume(const WorkExperience' README.md)" &&
-        grep -xF "$deep" model/Resume.cpp
+        { grep -xF "$deep" model/Resume.cpp || { echo "README.md's deep-copy line is not in model/Resume.cpp: $deep"; false; }; }
+}
+
+# The shallow column is what the shallow program really printed.
+readmes_quote_the_shallow_program() {
+    shallow_program_output "$here/shallow.out" &&
+        iconv -f GBK -t UTF-8 "$here/shallow.out" >"$here/lines" && readmes_quote shallow "$here/lines"
 }
 
 # The prose of a README, code blocks aside.
@@ -58,8 +77,11 @@ chinese_prose_reads_well() {
 }
 
 check readmes-agree "" "README.zh-CN.md shows the same commands as README.md, in the same order" readmes_agree
-check readme-output "" "README.md quotes the program's output and its deep-copy line as they are" \
-    readme_quotes_the_program
+check readme-output "" \
+    "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram), and the deep-copy line as it is" \
+    readmes_quote_the_program
+check readme-shallow-column "tests" "both READMEs' shallow column is what the shallow program prints" \
+    readmes_quote_the_shallow_program
 check chinese-prose "" \
     "README.zh-CN.md breaks no line between Chinese characters, quotes with Chinese marks, and uses a Chinese learner's terms" \
     chinese_prose_reads_well
