@@ -48,7 +48,7 @@ sub first_text_block {
 }
 
 # The table of the lines: a line number, the deep column, the shallow one;
-# bold marks are not part of the text.
+# bold marks are dropped.
 sub table_column {
     my ($column, $name) = @_;
     my ($start) = grep { index($md[$_], $header) == 0 } 0 .. $#md
