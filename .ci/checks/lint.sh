@@ -1,0 +1,55 @@
+# shellcheck shell=bash
+# What the analysers and formatters say of the code: clang-tidy and
+# cppcheck, clang-format, valid UTF-8, shellcheck and yamllint.
+
+# shellcheck source=.ci/lib.sh
+[ -n "${check_names+set}" ] || source .ci/lib.sh
+
+formatted() {
+    git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+
+# MSVC reads the sources as UTF-8 (CMakeLists.txt gives it /utf-8), so each
+# of them must be.
+sources_are_utf8() {
+    local file count=0
+    git ls-files -z '*.cpp' '*.h' '*.cmake' 'CMakeLists.txt' '*/CMakeLists.txt' >"$here/sources" || return 1
+    while IFS= read -r -d '' file; do
+        iconv -f UTF-8 -t UTF-8 "$file" >/dev/null || { echo "not UTF-8: $file"; return 1; }
+        count=$((count + 1))
+    done <"$here/sources"
+    echo "$count files are UTF-8" && [ "$count" -gt 0 ]
+}
+
+# The C++ files that the Linux builds do not compile: the Windows half of the
+# child-process helper, read with the MinGW build's flags and C++ headers
+# (clang brings its own compiler headers), and the cost baseline, with the
+# header of lines it is given. Those flags are GCC's: clang takes
+# -fstack-clash-protection for no Windows target, since Windows probes every
+# stack page itself, so it is told not to warn about it.
+rest_lint_clean() {
+    local -a headers
+    ensure_configured ci-mingw &&
+        mapfile -t headers < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+            sed -n '/#include <...> search starts here/,/End of search list/s/^ \(\/.*\/c++.*\)$/--extra-arg=-isystem\1/p') &&
+        [ ${#headers[@]} -gt 0 ] &&
+        clang-tidy --quiet -p build/ci-mingw "${headers[@]}" \
+            --extra-arg=-Wno-unused-command-line-argument tests/support/ChildProcessWindows.cpp &&
+        write_lines_header "$here" &&
+        clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17 -I "$here"
+}
+
+# Every shell file of CI, each with what it sources.
+shell_files_clean() {
+    shellcheck -x .ci/run .ci/lib.sh .ci/checks/*.sh cmake/run-under-wine.sh
+}
+
+check lint "preset:ci-lint" "clang-tidy and cppcheck find nothing in the program, the model and the tests" \
+    ensure_preset ci-lint
+check format "clang-format git" "every C++ file is formatted as .clang-format says" formatted
+check utf8 "git" "every C++ source and CMake file is valid UTF-8" sources_are_utf8
+check lint-windows-and-baseline "tests mingw gtest-sources clang-tidy" \
+    "clang-tidy finds nothing in the Windows-only code and the cost baseline" rest_lint_clean
+check shellcheck "shellcheck" "shellcheck finds nothing in .ci/run, .ci/lib.sh, .ci/checks/ and cmake/run-under-wine.sh" \
+    shell_files_clean
+check yamllint "yamllint" "the hosted CI workflow is valid YAML" yamllint -d relaxed .github/workflows/ci.yml
