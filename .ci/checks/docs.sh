@@ -16,12 +16,42 @@ commands_of() {
          inside && !diagram' "$1"
 }
 
-# The Chinese README is a translation: it shows the same commands, in the
-# same order, as README.md.
+# The Chinese pages are translations: each shows the same commands, in the
+# same order, as its English page.
 readmes_agree() {
-    local english chinese
-    english="$(commands_of README.md)" && chinese="$(commands_of README.zh-CN.md)" &&
-        [ -n "$english" ] && diff <(echo "$english") <(echo "$chinese")
+    local english chinese page status=0
+    for page in README.md examples/README.md; do
+        english="$(commands_of "$page")" && chinese="$(commands_of "${page%.md}.zh-CN.md")" || return 1
+        if [ -z "$english" ] || ! diff <(echo "$english") <(echo "$chinese"); then
+            echo "${page%.md}.zh-CN.md shows other commands than $page"
+            status=1
+        fi
+    done
+    return "$status"
+}
+
+# What examples/README.md quotes of each example is what it prints: every
+# command block that runs one (build/dev/examples/...) and the text block
+# right after it, where there is one. The blocks are numbered in the order
+# they stand.
+examples_readme_quotes_them() {
+    local n block command status=0
+    ensure_preset dev &&
+        awk -v dir="$here" '/^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; n++; lang = substr($0, 4)
+            out = dir "/block-" n "." (lang == "" ? "none" : lang) } next }
+        inside { print > out }' examples/README.md &&
+        for block in "$here"/block-*.sh; do
+            n="${block##*/block-}" && n="${n%.sh}"
+            command="$(cat "$block")"
+            [[ "$command" == build/dev/examples/* && "$command" != *$'\n'* ]] || continue
+            [ -e "$here/block-$((n + 1)).text" ] || continue
+            if ! bash -c "$command" </dev/null >"$here/printed" ||
+                ! diff "$here/block-$((n + 1)).text" "$here/printed"; then
+                echo "examples/README.md quotes other lines than this prints: $command"
+                status=1
+            fi
+        done
+    return "$status"
 }
 
 # Whether each README quotes LINES (UTF-8) as .ci/readme-quotes.pl WHAT
@@ -60,10 +90,24 @@ prose_of() {
 # space), Chinese quotation marks, not ASCII ones, around Chinese text, bold
 # run-in headings that end in a colon, no italics (Chinese text has none),
 # and none of the words that mean something else here: 命名构造函数 (the
-# named-constructor idiom), 测试版本 (a beta), 原件 (a paper original) and
-# 字段 (a field of Java or C#).
+# named-constructor idiom), 测试版本 (a beta), 原件 (a paper original), 字段
+# (a field of Java or C#), 删除两次 and 重复删除 (a delete twice is 重复释放),
+# 代码副本 (a git clone is a 工作副本), and word-for-word English
+# (一声不响, 撞上了它, 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型).
+# README.zh-CN.md names a double delete and a dangling pointer as Chinese
+# textbooks do: 重复释放, 悬垂指针.
 chinese_prose_reads_well() {
-    prose_of README.zh-CN.md | perl -CSD -Mutf8 -ne '
+    local page status=0
+    for page in README.zh-CN.md examples/README.zh-CN.md; do
+        chinese_page_reads_well "$page" || { echo "in $page"; status=1; }
+    done
+    for term in 重复释放 悬垂指针; do
+        grep -qF "$term" README.zh-CN.md || { echo "README.zh-CN.md never says $term"; status=1; }
+    done
+    return "$status"
+}
+chinese_page_reads_well() {
+    prose_of "$1" | perl -CSD -Mutf8 -ne '
         BEGIN { $han = qr/[\x{3000}-\x{303F}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]/; $bad = 0; $last = "" }
         chomp;
         if ($last =~ /$han$/ && /^$han/) { print "a line break between two Chinese characters: $last|$_\n"; $bad = 1 }
@@ -71,17 +115,20 @@ chinese_prose_reads_well() {
         if (/\*\*[^*]*。\*\*/) { print "a bold run-in heading that ends in 。, not ：: $_\n"; $bad = 1 }
         ($text = $_) =~ s/`[^`]*`//g;
         if ($text =~ /(?<!\*)\*(?!\*)[^*]*$han[^*]*(?<!\*)\*(?!\*)/) { print "italic Chinese: $_\n"; $bad = 1 }
-        if (/(命名构造函数|测试版本|原件|字段)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
+        if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
+        if (/(一声不响|撞上了它|栽在它上面|收场|亲自删除|以状态 ?\d+ ?退出|本模型)/) { print "English word for word ($1): $_\n"; $bad = 1 }
         $last = $_;
         END { exit $bad }'
 }
 
-check readmes-agree "" "README.zh-CN.md shows the same commands as README.md, in the same order" readmes_agree
+check readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
 check readme-output "" \
     "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram), and the deep-copy line as it is" \
     readmes_quote_the_program
+check examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
+    examples_readme_quotes_them
 check readme-shallow-column "tests" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
 check chinese-prose "" \
-    "README.zh-CN.md breaks no line between Chinese characters, quotes with Chinese marks, and uses a Chinese learner's terms" \
+    "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well

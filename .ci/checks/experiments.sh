@@ -179,7 +179,11 @@ deleted_copies() {
 mistakes=(
     '`delete b;` left out' app/main.cpp 's/\n    delete b;\n/\n/'
     '`delete b;` written twice' app/main.cpp 's/(\n    delete b;\n)/$1    delete b;\n/'
+    '`delete[] b;` in place of' app/main.cpp 's/\n    delete b;\n/\n    delete[] b;\n/'
+    '`delete a;` moved up' app/main.cpp 's/(\n        a->Display\(\);)/\n        delete a;$1/; s/\n    delete a;\n/\n/'
+    '`return const_cast<Resume*>(this);`' model/Resume.cpp 's/return copy\.release\(\);.*$/return const_cast<Resume*>(this);/m'
     '`delete work;` left out' model/Resume.cpp 's/\n    delete work;\n/\n/'
+    '`work = new WorkExperience();`' model/Resume.cpp 's/(\nvoid Resume::SetWorkExperience\([^)]*\)\n\{\n)/$1    work = new WorkExperience();\n/'
 )
 
 # One mistake in the tree of mistakes, which is put back afterwards; a leak
@@ -212,6 +216,54 @@ ownership_mistakes() {
     [ ${#wrong[@]} -eq 0 ] || { printf 'not as README.md says: %s\n' "${wrong[@]}"; false; }
 }
 
+# The bad accesses of README.md's table that main makes, each with the
+# line (a regular expression, its last match in the changed file) where
+# AddressSanitizer must stop the program: README.md says that the
+# sanitizer build names the line of each.
+# shellcheck disable=SC2016
+bad_accesses=(
+    '`delete b;` written twice' '^    delete b;$'
+    '`delete[] b;` in place of' '^    delete\[\] b;$'
+    '`delete a;` moved up' '^        a->Display\(\);$'
+)
+
+# The edit of the mistakes' table that makes the mistake of ROW.
+edit_of() {
+    local i
+    for ((i = 0; i < ${#mistakes[@]}; i += 3)); do
+        [ "${mistakes[i]}" != "$1" ] || { echo "${mistakes[i + 2]}"; return; }
+    done
+}
+
+# One bad access, made in the tree for the sanitizer, which is put back
+# afterwards.
+asan_stops_at_its_line() {
+    local row="$1" pattern="$2" tree edit line status
+    tree="$(tree_of sanitized)"
+    edit="$(edit_of "$row")"
+    expect "an edit in the mistakes' table for $row" [ -n "$edit" ] &&
+        perl -0pi -e "$edit" "$tree/app/main.cpp" &&
+        line="$(grep -nE "$pattern" "$tree/app/main.cpp" | tail -n 1 | cut -d: -f1)" &&
+        expect "the line of $row in the changed app/main.cpp" [ -n "$line" ] &&
+        expect "the sanitizer build of the tree with $row" in_tree sanitized \
+            sh -c 'cmake --preset ci-sanitize && cmake --build --preset ci-sanitize --target resume-clone' &&
+        fails_into "$here/asan.log" in_tree sanitized build/ci-sanitize/resume-clone &&
+        expect "AddressSanitizer to stop $row at app/main.cpp:$line" \
+            grep -E "#0 .* in main .*app/main.cpp:$line\$" "$here/asan.log"
+    status=$?
+    cp app/main.cpp "$tree/app/main.cpp"
+    return "$status"
+}
+
+asan_names_the_line() {
+    local i wrong=()
+    ensure_tree sanitized || return 1
+    for ((i = 0; i < ${#bad_accesses[@]}; i += 2)); do
+        asan_stops_at_its_line "${bad_accesses[@]:i:2}" || wrong+=("${bad_accesses[i]}")
+    done
+    [ ${#wrong[@]} -eq 0 ] || { printf 'not stopped at its line: %s\n' "${wrong[@]}"; false; }
+}
+
 check shallow-lines "tests" "the shallow copy prints the shallow lines and ends with status 139, as README.md says" \
     shallow_lines_and_status
 check shallow-story-test "tests" "on the shallow copy, the test that tells the story fails in the words README.md quotes" \
@@ -226,5 +278,7 @@ check asan-story "preset:ci-sanitize" \
     asan_story
 check deleted-copies "tests" "without the deleted copy operations the build stops, saying why a résumé must not be copied" \
     deleted_copies
+check asan-names-the-line "preset:ci-sanitize" \
+    "the sanitizer build stops each bad access of README.md's table at its line of app/main.cpp" asan_names_the_line
 check ownership-mistakes "tests" "each ownership mistake of README.md's table fails the tests in the table's words" \
     ownership_mistakes

@@ -34,7 +34,8 @@ rest_lint_clean() {
             sed -n '/#include <...> search starts here/,/End of search list/s/^ \(\/.*\/c++.*\)$/--extra-arg=-isystem\1/p') &&
         [ ${#headers[@]} -gt 0 ] &&
         clang-tidy --quiet -p build/ci-mingw "${headers[@]}" \
-            --extra-arg=-Wno-unused-command-line-argument tests/support/ChildProcessWindows.cpp &&
+            --extra-arg=-Wno-unused-command-line-argument tests/support/ChildProcessWindows.cpp \
+            tests/support/GuardedPagesWindows.cpp &&
         write_lines_header "$here" &&
         clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17 -I "$here"
 }
