@@ -213,12 +213,15 @@ TEST(CountingAllocatorDeathTest, AWrongDeleteStopsTheProgramSayingWhy)
 // deleted blocks are sealed, such a read stops the program, saying so.
 TEST(CountingAllocatorTest, ADeletedBlockHoldsOnlyThePattern)
 {
-    auto* const bytes = static_cast<unsigned char*>(::operator new(kSmall));
-    std::memset(bytes, 'x', kSmall);
-    ::operator delete(bytes);
+    // Through a volatile, so that the compiler, which would warn of the read
+    // after the delete, cannot see that it reads the same block.
+    void* volatile block = ::operator new(kSmall);
+    std::memset(block, 'x', kSmall);
+    ::operator delete(block);
+    // The block is held back, not freed, so it may still be read.
+    const auto* const bytes = static_cast<const unsigned char*>(block);
     for (std::size_t i = 0; i < kSmall; ++i) {
-        // The block is held back, not freed, so it may still be read.
-        // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDelete,cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic)
         EXPECT_EQ(bytes[i], allocations::kDeletedByte) << "at byte " << i;
     }
 }
