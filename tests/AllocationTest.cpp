@@ -73,15 +73,12 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 // move both ways: up when the operation left blocks behind, down when it
 // freed blocks that it did not make, such as an entry that two résumés
 // share and the one that did not make it deletes.
-testing::AssertionResult Sound(const Trial& trial, const std::string& operation)
+testing::AssertionResult Sound(const Trial& trial, const std::string& leakQuestion)
 {
     if (trial.aliveAfter > trial.aliveBefore) {
         const std::string leak = allocations::Leak(trial.aliveAfter - trial.aliveBefore);
         if (!trial.failed) {
-            return testing::AssertionFailure()
-                   << leak << ". A delete is missing: does " << operation
-                   << " replace something that it owns without deleting the old one, or does a destructor forget "
-                      "something that its object owns?";
+            return testing::AssertionFailure() << leak << ". A delete is missing: " << leakQuestion;
         }
         return testing::AssertionFailure() << leak << " when memory ran out, though the normal run frees "
                                            << "everything: what was made before the failure had no owner to "
@@ -110,11 +107,11 @@ std::string TheRun(const Trial& trial, std::size_t nth)
 // Reports the runs of an operation: its normal run first, on its own when
 // it is at fault, since every failing run would repeat its fault; else each
 // failing run, the first allocation failing in the first.
-void Report(const Trial& normal, const std::vector<Trial>& failing, const std::string& operation)
+void Report(const Trial& normal, const std::vector<Trial>& failing, const std::string& leakQuestion)
 {
     {
         SCOPED_TRACE(TheRun(normal, failing.size() + 1));
-        const testing::AssertionResult sound = Sound(normal, operation);
+        const testing::AssertionResult sound = Sound(normal, leakQuestion);
         EXPECT_TRUE(sound);
         if (!sound) {
             return;
@@ -122,31 +119,38 @@ void Report(const Trial& normal, const std::vector<Trial>& failing, const std::s
     }
     for (std::size_t nth = 1; nth <= failing.size(); ++nth) {
         SCOPED_TRACE(TheRun(failing[nth - 1], nth));
-        EXPECT_TRUE(Sound(failing[nth - 1], operation));
+        EXPECT_TRUE(Sound(failing[nth - 1], leakQuestion));
     }
 }
 
 // Runs `operation` with its first allocation failing, then its second, and
 // so on, until a run meets no failure: that last run is the operation as it
 // normally runs. After each run that threw, `afterFailure` looks at what is
-// left, with memory back. A failure names the operation as `what`.
+// left, with memory back. A leak in the normal run is reported with
+// `leakQuestion`, which asks what the operation may have forgotten. A run
+// in which the operation itself failed a check ends the trials: each later
+// run would fail the same way.
 template <typename Operation, typename Check>
-void EachAllocationFailsInTurn(const std::string& what, Failure how, Operation operation, Check afterFailure)
+void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, Operation operation, Check afterFailure)
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
+        const bool failedBefore = testing::Test::HasFailure();
         const Trial trial = RunWithFailureAt(nth, how, operation);
+        if (testing::Test::HasFailure() && !failedBefore) {
+            return;
+        }
         // A run that freed what it did not make is reported at once, and the
         // operation is not run again: the next run would free the same
         // blocks a second time.
         if (trial.aliveAfter < trial.aliveBefore) {
             SCOPED_TRACE(TheRun(trial, nth));
-            EXPECT_TRUE(Sound(trial, what));
+            EXPECT_TRUE(Sound(trial, leakQuestion));
             return;
         }
         if (!trial.failed) {
             EXPECT_GT(nth, 1U) << "the operation allocated nothing, so no failure was tried";
-            Report(trial, failing, what);
+            Report(trial, failing, leakQuestion);
             return;
         }
         if (trial.threw) {
@@ -179,6 +183,7 @@ std::unique_ptr<Resume> Filled()
 struct Operation {
     const char* what;
     void (*run)(Resume& source);
+    const char* leakQuestion;  // what a leak in its normal run asks
 
     // How a failure message shows the row.
     friend void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.what; }
@@ -193,24 +198,34 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
         const std::unique_ptr<Resume> source = Filled();
         const std::string before = Printed(*source);
         EachAllocationFailsInTurn(
-            GetParam().what, how, [&] { GetParam().run(*source); },
+            GetParam().leakQuestion, how, [&] { GetParam().run(*source); },
             [&] { EXPECT_EQ(Printed(*source), before) << "a failed operation changed the résumé"; });
     }
 }
 
+// What a leak asks of an operation that makes a résumé, and of one that
+// changes a field that the résumé owns.
+constexpr const char* kDestructorForgets = "does a destructor forget something that its object owns?";
+constexpr const char* kSetterReplaces =
+    "does the setter replace something that the résumé owns (SetWorkExperience: its work entry) without deleting "
+    "the old one?";
+
 const std::array kOperations{
-    Operation{"NamingConstructor", [](Resume& /*source*/) { const Resume made(kName); }},
-    Operation{"Clone", [](Resume& source) { const auto copy = CloneOf(source); }},
+    Operation{"NamingConstructor", [](Resume& /*source*/) { const Resume made(kName); }, kDestructorForgets},
+    Operation{"Clone", [](Resume& source) { const auto copy = CloneOf(source); }, kDestructorForgets},
     Operation{"CloneOfAClone",
               [](Resume& source) {
                   const auto copy = CloneOf(source);
                   const auto copyOfCopy = CloneOf(*copy);
-              }},
+              },
+              kDestructorForgets},
     // The setters get values longer than the fields, so that a setter that
     // copied them into the old fields would have to allocate there.
-    Operation{"SetPersonalInfo", [](Resume& source) { source.SetPersonalInfo(kAge + kSex, kSex + kAge); }},
+    Operation{"SetPersonalInfo", [](Resume& source) { source.SetPersonalInfo(kAge + kSex, kSex + kAge); },
+              kSetterReplaces},
     Operation{"SetWorkExperience",
-              [](Resume& source) { source.SetWorkExperience(kCompany + kWorkDate, kWorkDate + kCompany); }},
+              [](Resume& source) { source.SetWorkExperience(kCompany + kWorkDate, kWorkDate + kCompany); },
+              kSetterReplaces},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, ResumeAllocationTest, testing::ValuesIn(kOperations), RowName());
@@ -226,7 +241,7 @@ TEST(ResumeDisplayAllocationTest, PrintsWholeLinesOrThrows)
         SCOPED_TRACE(Named(how));
         CoutCapture capture(lines.size());
         EachAllocationFailsInTurn(
-            "Display", how,
+            "does Display make something with new that nothing deletes?", how,
             [&] {
                 capture.Restart();
                 source->Display();

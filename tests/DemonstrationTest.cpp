@@ -282,8 +282,14 @@ testing::AssertionResult EndedCleanly(const Outcome& outcome)
     if (outcome.exit != Exit::Status(1)) {
         return testing::AssertionFailure() << testing::PrintToString(outcome.exit);
     }
-    if (!WholeLinesFromTheStart(outcome.output) || outcome.output.size() == ExpectedOutput().size()) {
-        return testing::AssertionFailure() << "printed: " << Readable(outcome.output);
+    if (!WholeLinesFromTheStart(outcome.output)) {
+        const std::string start = ExpectedOutput().substr(0, outcome.output.size());
+        return testing::AssertionFailure() << "what it printed before memory ran out is not whole lines from the "
+                                              "start of the six: "
+                                           << SameBytes(start, outcome.output).message();
+    }
+    if (outcome.output.size() == ExpectedOutput().size()) {
+        return testing::AssertionFailure() << "it printed all six lines, as if no allocation had failed";
     }
     return testing::AssertionSuccess();
 }
@@ -292,6 +298,7 @@ TEST_P(CountedDemonstrationShortageTest, EachAllocationFailingEndsTheRunCleanly)
 {
     const Outcome normalRun = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
     ASSERT_TRUE(DeletedAllItMade(normalRun, "")) << "in the run where no allocation fails";
+    ASSERT_TRUE(SameBytes(ExpectedOutput(), normalRun.output)) << "in the run where no allocation fails";
     const auto normal = CountAtTheEnd(normalRun.error, "");
     ASSERT_TRUE(normal);
     for (unsigned long nth = 1; nth <= normal->made; ++nth) {

@@ -23,7 +23,8 @@ namespace {
 // compiler writes copies the members one by one, and so copies the `work`
 // pointer: the shallow copy, two résumés with one entry, deleted twice.
 static_assert(!std::is_copy_constructible_v<Resume>,
-              "a copied résumé would share its work entry with the original, which both would delete: use Clone");
+              "a résumé must not be copyable, Clone is its only copy: a copied résumé would share its work entry "
+              "with the original, which both would delete");
 static_assert(!std::is_copy_assignable_v<Resume>,
               "an assigned résumé would share its work entry and lose its own: use Clone");
 static_assert(!std::is_move_constructible_v<Resume>,
@@ -35,10 +36,11 @@ static_assert(!std::is_constructible_v<Resume, const WorkExperience*>,
 // Nothing is destroyed through the interface: its destructor is protected
 // and not virtual, so outside its classes it cannot be destroyed at all.
 static_assert(!std::is_destructible_v<ICloneable>,
-              "ICloneable's destructor must stay protected: a copy is deleted through its own class, never through "
-              "ICloneable*, and while the destructor is not virtual such a delete would be undefined behaviour");
+              "ICloneable's destructor is protected by design: this program deletes each copy through its own "
+              "class, never through ICloneable* (a public destructor would have to be virtual as well: "
+              "examples/polymorphic-clone.cpp shows that design)");
 static_assert(!std::has_virtual_destructor_v<ICloneable>,
-              "ICloneable's destructor is protected and not virtual on purpose: nothing is deleted through the "
+              "ICloneable's destructor is protected and not virtual by design: nothing is deleted through the "
               "interface, so nothing needs to find the destructor through it");
 
 // "工作经历：" in GBK, the label of every second line
@@ -89,9 +91,12 @@ TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
 
 TEST_F(ResumeTest, ClonePrintsTheSameLines)
 {
+    // Against what the source prints, so that only a fault of Clone fails
+    // here, not one of the setters or of Display.
+    const std::string printed = Printed(*source);
     const auto clone = CloneOf(*source);
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*clone)));
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*CloneOf(*clone))));
+    EXPECT_TRUE(SameBytes(printed, Printed(*clone)));
+    EXPECT_TRUE(SameBytes(printed, Printed(*CloneOf(*clone))));
 }
 
 // Each change is made on one résumé of a source-and-clone pair; the other

@@ -24,6 +24,7 @@ struct DeleteUnlessSource {
 inline std::unique_ptr<Resume, DeleteUnlessSource> CloneOf(const Resume& source)
 {
     auto* const clone = static_cast<Resume*>(source.Clone());
+    EXPECT_NE(clone, nullptr) << "Clone returned nullptr: it must make a new Resume";
     EXPECT_NE(clone, &source) << "Clone returned the résumé itself, not a copy: it must make a new Resume";
     return {clone, DeleteUnlessSource{&source}};
 }

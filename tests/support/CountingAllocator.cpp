@@ -472,9 +472,8 @@ void SealDeletedBlocks()
     guarded::NameAccessesTo(InASealedBlock,
                             "counting allocator: a deleted block was read or written: something was used after its "
                             "delete, or deleted again (a delete runs the destructor, which reads the object), "
-                            "through a pointer that still pointed to it. The sanitizer build names the line: "
-                            "cmake --preset ci-sanitize && cmake --build --preset ci-sanitize && "
-                            "build/ci-sanitize/resume-clone </dev/null\n");
+                            "through a pointer that still pointed to it. The sanitizer build (preset ci-sanitize) "
+                            "names the line.\n");
 #endif
 }
 
