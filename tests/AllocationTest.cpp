@@ -45,8 +45,9 @@ std::string Printed(const Resume& resume)
 
 // One run of an operation with its nth allocation failing.
 struct Trial {
-    bool threw = false;   // it ended in std::bad_alloc
-    bool failed = false;  // the planned failure came
+    bool threw = false;         // it ended in std::bad_alloc
+    bool failed = false;        // the planned failure came
+    bool failedACheck = false;  // the operation itself failed a check of the test's
     std::size_t aliveBefore = 0;
     std::size_t aliveAfter = 0;
 };
@@ -54,6 +55,7 @@ struct Trial {
 template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure how, Operation operation)
 {
     Trial trial;
+    const bool failedBefore = testing::Test::HasFailure();
     trial.aliveBefore = allocations::Alive();
     {
         const allocations::FailingAt failing(nth, how);
@@ -65,6 +67,7 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
         trial.failed = allocations::HasFailed();
     }
     trial.aliveAfter = allocations::Alive();
+    trial.failedACheck = testing::Test::HasFailure() && !failedBefore;
     return trial;
 }
 
@@ -135,9 +138,8 @@ void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, Ope
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
-        const bool failedBefore = testing::Test::HasFailure();
         const Trial trial = RunWithFailureAt(nth, how, operation);
-        if (testing::Test::HasFailure() && !failedBefore) {
+        if (trial.failedACheck) {
             return;
         }
         // A run that freed what it did not make is reported at once, and the

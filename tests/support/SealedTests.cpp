@@ -15,6 +15,7 @@ public:
 };
 
 // GoogleTest owns the environment from here.
-[[maybe_unused]] testing::Environment* const sealed = testing::AddGlobalTestEnvironment(new SealedDeletedBlocks());
+[[maybe_unused]] const testing::Environment* const sealed =
+    testing::AddGlobalTestEnvironment(new SealedDeletedBlocks());
 
 }  // namespace
