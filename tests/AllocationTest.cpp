@@ -52,10 +52,16 @@ struct Trial {
     std::size_t aliveAfter = 0;
 };
 
-template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure how, Operation operation)
+// How many failures the running test has reported so far.
+int ReportedFailures()
+{
+    return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure how, const Operation& operation)
 {
     Trial trial;
-    const bool failedBefore = testing::Test::HasFailure();
+    const int reportedBefore = ReportedFailures();
     trial.aliveBefore = allocations::Alive();
     {
         const allocations::FailingAt failing(nth, how);
@@ -67,7 +73,7 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
         trial.failed = allocations::HasFailed();
     }
     trial.aliveAfter = allocations::Alive();
-    trial.failedACheck = testing::Test::HasFailure() && !failedBefore;
+    trial.failedACheck = ReportedFailures() > reportedBefore;
     return trial;
 }
 
@@ -134,7 +140,8 @@ void Report(const Trial& normal, const std::vector<Trial>& failing, const std::s
 // in which the operation itself failed a check ends the trials: each later
 // run would fail the same way.
 template <typename Operation, typename Check>
-void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, Operation operation, Check afterFailure)
+void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, const Operation& operation,
+                               const Check& afterFailure)
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {

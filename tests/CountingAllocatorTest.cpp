@@ -110,6 +110,21 @@ TEST(CountingAllocatorTest, AnAlignedBlockIsAlignedAndWhole)
     });
 }
 
+// While a report is made, a planned failure waits, and comes after it.
+TEST(CountingAllocatorTest, APlannedFailureWaitsWhileUnfailingLives)
+{
+    for (const allocations::Failure how : {allocations::Failure::Once, allocations::Failure::FromThenOn}) {
+        const allocations::FailingAt failing(1, how);
+        {
+            const allocations::Unfailing unfailing;
+            const std::unique_ptr<int> made(new (std::nothrow) int(1));
+            EXPECT_NE(made, nullptr) << "an allocation failed while Unfailing lived";
+        }
+        const std::unique_ptr<int> planned(new (std::nothrow) int(1));
+        EXPECT_EQ(planned, nullptr) << "the planned failure did not come after Unfailing";
+    }
+}
+
 // A delete that the allocator cannot take stops the program, saying why: a
 // block that is not alive (deleted already, or never made by new), or one
 // that another form of operator new made. malloc and free below the

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "CountingAllocator.h"
 #include "Resume.h"
 
 // Deletes a clone, unless Clone handed back its source, which belongs to
@@ -24,7 +25,11 @@ struct DeleteUnlessSource {
 inline std::unique_ptr<Resume, DeleteUnlessSource> CloneOf(const Resume& source)
 {
     auto* const clone = static_cast<Resume*>(source.Clone());
-    EXPECT_NE(clone, nullptr) << "Clone returned nullptr: it must make a new Resume";
-    EXPECT_NE(clone, &source) << "Clone returned the résumé itself, not a copy: it must make a new Resume";
+    if (clone == nullptr || clone == &source) {
+        // The report may come while a test makes allocations fail.
+        const allocations::Unfailing unfailing;
+        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr" : "Clone returned the résumé itself, not a copy")
+                      << ": it must make a new Resume";
+    }
     return {clone, DeleteUnlessSource{&source}};
 }

@@ -484,6 +484,32 @@ void Stop()
     state.failingCall = 0;
 }
 
+Plan Suspend()
+{
+    State& state = Shared();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    Plan plan;
+    if (state.failingCall != 0) {
+        plan.active = true;
+        plan.onward = state.failingOnward;
+        plan.remaining = state.failingCall > state.made ? state.failingCall - state.made : 0;
+    }
+    state.failingCall = 0;
+    return plan;
+}
+
+void Resume(const Plan& plan)
+{
+    State& state = Shared();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    // A single failure that has come already is not planned again.
+    if (!plan.active || (plan.remaining == 0 && !plan.onward)) {
+        return;
+    }
+    state.failingOnward = plan.onward;
+    state.failingCall = state.made + std::max<std::size_t>(plan.remaining, 1);
+}
+
 bool HasFailed()
 {
     State& state = Shared();

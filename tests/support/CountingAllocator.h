@@ -58,6 +58,35 @@ void Stop();
 // Whether an allocation has failed since the last FailAt.
 bool HasFailed();
 
+// A planned failure put aside, as Suspend leaves it for Resume.
+struct Plan {
+    bool active = false;
+    bool onward = false;
+    std::size_t remaining = 0;  // allocations to go before the planned one
+};
+
+// Lets every allocation succeed for now, and says what was planned.
+Plan Suspend();
+
+// Plans again what Suspend put aside, counting from now.
+void Resume(const Plan& plan);
+
+// Lets every allocation succeed while it lives, and then plans again what
+// was planned: a test's report of a fault must not fail for want of memory.
+class Unfailing {
+public:
+    Unfailing() : plan(Suspend()) {}
+    ~Unfailing() { Resume(plan); }
+
+    Unfailing(const Unfailing&) = delete;
+    Unfailing& operator=(const Unfailing&) = delete;
+    Unfailing(Unfailing&&) = delete;
+    Unfailing& operator=(Unfailing&&) = delete;
+
+private:
+    Plan plan;
+};
+
 // Plans a failure for as long as it lives, so that an assertion that fails
 // while it is planned still lets the test report it.
 class FailingAt {
