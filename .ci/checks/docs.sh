@@ -88,11 +88,12 @@ prose_of() {
 # Chinese prose as a browser shows it well, in a Chinese learner's terms: no
 # line break between two Chinese characters (a browser shows one as a
 # space), Chinese quotation marks, not ASCII ones, around Chinese text, bold
-# run-in headings that end in a colon, no italics (Chinese text has none),
+# run-in headings that end in a colon and a space (GitHub shows the
+# asterisks of one that a Chinese character follows), no italics,
 # and none of the words that mean something else here: 命名构造函数 (the
 # named-constructor idiom), 测试版本 (a beta), 原件 (a paper original), 字段
 # (a field of Java or C#), 删除两次 and 重复删除 (a delete twice is 重复释放),
-# 代码副本 (a git clone is a 工作副本), and word-for-word English
+# 代码副本 and 检出 (a git clone is a 工作副本), and word-for-word English
 # (一声不响, 撞上了它, 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型).
 # README.zh-CN.md names a double delete and a dangling pointer as Chinese
 # textbooks do: 重复释放, 悬垂指针.
@@ -113,9 +114,10 @@ chinese_page_reads_well() {
         if ($last =~ /$han$/ && /^$han/) { print "a line break between two Chinese characters: $last|$_\n"; $bad = 1 }
         if (/"[^"]*$han[^"]*"/) { print "ASCII quotes around Chinese: $_\n"; $bad = 1 }
         if (/\*\*[^*]*。\*\*/) { print "a bold run-in heading that ends in 。, not ：: $_\n"; $bad = 1 }
+        if (/\*\*[^*]*：\*\*\S/) { print "no space after a bold run-in heading, whose asterisks GitHub then shows: $_\n"; $bad = 1 }
         ($text = $_) =~ s/`[^`]*`//g;
         if ($text =~ /(?<!\*)\*(?!\*)[^*]*$han[^*]*(?<!\*)\*(?!\*)/) { print "italic Chinese: $_\n"; $bad = 1 }
-        if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
+        if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本|检出)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
         if (/(一声不响|撞上了它|栽在它上面|收场|亲自删除|以状态 ?\d+ ?退出|本模型)/) { print "English word for word ($1): $_\n"; $bad = 1 }
         $last = $_;
         END { exit $bad }'
