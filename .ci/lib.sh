@@ -280,3 +280,38 @@ stop_wine() {
         WINEPREFIX="$1" "$wineserver" -k >/dev/null 2>&1 || true
     fi
 }
+
+# ---- Steps of the READMEs' experiments -----------------------------------
+
+# Runs a command inside the copy of the tree named $1.
+in_tree() {
+    (cd "$(tree_of "$1")" && "${@:2}")
+}
+
+# Runs a command that must fail, with what it prints in LOG; if it passes,
+# shows the end of that.
+fails_into() {
+    local log="$1"
+    shift
+    if "$@" >"$log" 2>&1; then
+        echo "it passed. The end of what it printed:"
+        tail -n 20 "$log"
+        return 1
+    fi
+}
+
+# The lines of README.md's text block that comes after the line that
+# matches $1, to find in what the experiment printed.
+claimed_after() {
+    awk -v after="$1" 'found && /^```text/ { inside = 1; next }
+        inside && /^```/ { exit } inside { print } index($0, after) { found = 1 }' README.md
+}
+
+finds_each_line_of() {
+    local claimed="$1" log="$2" line
+    while IFS= read -r line; do
+        # A line of dots marks where the README leaves lines out.
+        [ "$line" = "..." ] && continue
+        grep -F -- "$line" "$log" >/dev/null || { echo "not seen: $line"; return 1; }
+    done <<<"$claimed"
+}
