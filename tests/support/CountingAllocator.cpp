@@ -68,10 +68,11 @@ bool IsAligned(Form form)
 // mistake. AddressSanitizer reports the read of the count itself, at the
 // line of the delete[], so there a block has no lead and keeps its left end
 // watched.
+constexpr std::size_t kCountRoom = 2 * alignof(std::max_align_t);  // the most that a count takes
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
 constexpr std::size_t kLead = 0;
 #else
-constexpr std::size_t kLead = 2 * alignof(std::max_align_t);
+constexpr std::size_t kLead = kCountRoom;
 #endif
 
 std::size_t LeadOf(Form form)
@@ -256,8 +257,7 @@ const void* Shifted(const void* block, std::ptrdiff_t distance)
 // objects have destructors, points.
 bool NearALiveBlock(State& state, const void* block, std::ptrdiff_t direction, Form form)
 {
-    constexpr std::ptrdiff_t kNear = 2 * alignof(std::max_align_t);
-    for (std::ptrdiff_t distance = 1; distance <= kNear; ++distance) {
+    for (std::ptrdiff_t distance = 1; distance <= static_cast<std::ptrdiff_t>(kCountRoom); ++distance) {
         const Entry* const near = Find(state, Shifted(block, direction * distance));
         if (near != nullptr && near->form == form) {
             return true;
@@ -268,23 +268,6 @@ bool NearALiveBlock(State& state, const void* block, std::ptrdiff_t direction, F
 
 // What a learner reads when new and delete do not pair up.
 constexpr const char* kThePairs = "what new made, delete frees; what new[] made, delete[] frees";
-
-// Under the lock: stops the program with the words for a block that is not
-// alive, given to the operator delete of `form`.
-[[noreturn]] void HaltNotAlive(State& state, const void* block, Form form) noexcept
-{
-    if (form == Form::Array && NearALiveBlock(state, block, 1, Form::Single)) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
-        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s\n", kThePairs);
-        std::abort();
-    }
-    if (form == Form::Single && NearALiveBlock(state, block, -1, Form::Array)) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
-        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s\n", kThePairs);
-        std::abort();
-    }
-    Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
-}
 
 // Under the lock: stops the program with the words for a block that the
 // operator new of `madeBy` made, given to the operator delete of `form`.
@@ -301,6 +284,21 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
     }
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
     std::abort();
+}
+
+// Under the lock: stops the program with the words for a block that is not
+// alive, given to the operator delete of `form`. An address a few bytes
+// from a live block of the other form is that block, given to the wrong
+// delete.
+[[noreturn]] void HaltNotAlive(State& state, const void* block, Form form) noexcept
+{
+    if (form == Form::Array && NearALiveBlock(state, block, 1, Form::Single)) {
+        HaltMismatch(Form::Single, form);
+    }
+    if (form == Form::Single && NearALiveBlock(state, block, -1, Form::Array)) {
+        HaltMismatch(Form::Array, form);
+    }
+    Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
 }
 
 // Under the lock: takes the block out of the table and gives its entry, or
@@ -391,9 +389,11 @@ void Release(void* block, Form form) noexcept
         const std::lock_guard<std::mutex> guard(state.lock);
         leaving = Forget(state, block, form);
         if (kHeldBack > 0) {
-            std::fill_n(static_cast<unsigned char*>(block), leaving.size, allocations::kDeletedByte);
+            // A sealed block cannot be read at all; any other holds the pattern.
             if (leaving.guarded) {
                 guarded::Seal(Start(leaving), Footprint(leaving, state.pageSize));
+            } else {
+                std::fill_n(static_cast<unsigned char*>(block), leaving.size, allocations::kDeletedByte);
             }
             std::swap(leaving, state.heldBack.at(state.nextHeldBack));
             state.nextHeldBack = (state.nextHeldBack + 1) % state.heldBack.size();

@@ -24,8 +24,9 @@
 namespace allocations {
 
 // What a deleted block is filled with while the allocator holds it back
-// (outside AddressSanitizer), as a debug heap fills one: a read through a
-// pointer to a deleted object finds these bytes instead of its old values.
+// (outside AddressSanitizer, and unless it is sealed), as a debug heap
+// fills one: a read through a pointer to a deleted object finds these bytes
+// instead of its old values.
 constexpr unsigned char kDeletedByte = 0xDD;
 
 // Blocks that operator new has handed out and operator delete has not yet
