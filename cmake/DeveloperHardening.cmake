@@ -1,8 +1,13 @@
 # The hardening that developer mode builds everything with, GCC and Clang
 # (MinGW-w64 and AppleClang included), each flag only where the compiler and
-# the processor take it. MSVC's own (/sdl, /guard:cf) is in its presets. A
-# plain build, without developer mode, gets none of this.
+# the processor take it, and MSVC's own. A plain build, without developer
+# mode, gets none of this.
 #
+# - /sdl and /guard:cf (compiler and linker): MSVC's extra security checks
+#   and Control Flow Guard.
+# - -Wl,-z,relro,-z,now,-z,noexecstack: an ELF program (Linux) has its
+#   relocations read-only after start, every symbol bound at start, and a
+#   stack that cannot run code. MinGW-w64's linker has no -z.
 # - -fstack-protector-strong: a canary on the stack of every function with
 #   an array or an address taken; every target.
 # - -fstack-clash-protection: a large stack allocation probes each page;
@@ -34,7 +39,18 @@ function(resume_clone_add_flag_if_taken flag)
     endif()
 endfunction()
 
-if(NOT MSVC)
+include(CheckLinkerFlag)
+
+if(MSVC)
+    add_compile_options(/sdl /guard:cf)
+    add_link_options(/guard:cf)
+else()
+    if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+        check_linker_flag(CXX "-Wl,-z,relro,-z,now,-z,noexecstack" RESUME_CLONE_LINKS_HARDENED)
+        if(RESUME_CLONE_LINKS_HARDENED)
+            add_link_options("-Wl,-z,relro,-z,now,-z,noexecstack")
+        endif()
+    endif()
     resume_clone_add_flag_if_taken(-fstack-protector-strong)
     if(NOT WIN32)
         resume_clone_add_flag_if_taken(-fstack-clash-protection)
