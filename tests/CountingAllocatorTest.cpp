@@ -168,6 +168,16 @@ struct WithDestructor {
 alignas(std::max_align_t)
     std::array<char, kSmall> notFromNew{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
+// What a block deleted twice, or never made by new, is called: by
+// AddressSanitizer, where it runs, which knows where the block was made and
+// freed, and by the allocator elsewhere.
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+constexpr const char* kNotAlive =
+    "found by AddressSanitizer: (deleted twice|delete was given an address that new did not return)";
+#else
+constexpr const char* kNotAlive = "a block was deleted twice, or never made by new";
+#endif
+
 const std::array kWrongDeletes{
     WrongDelete{"delete twice", [] { return ::operator new(kSmall); },
                 [](void* block) {
@@ -175,16 +185,16 @@ const std::array kWrongDeletes{
                     ::operator delete(block);
                     ::operator delete(again);
                 },
-                "a block was deleted twice, or never made by new"},
+                kNotAlive},
     WrongDelete{"delete[] twice", [] { return ::operator new[](kSmall); },
                 [](void* block) {
                     void* volatile again = block;
                     ::operator delete[](block);
                     ::operator delete[](again);
                 },
-                "a block was deleted twice, or never made by new"},
+                kNotAlive},
     WrongDelete{"delete of storage that new did not make", [] { return static_cast<void*>(notFromNew.data()); },
-                [](void* block) { ::operator delete(block); }, "a block was deleted twice, or never made by new"},
+                [](void* block) { ::operator delete(block); }, kNotAlive},
     WrongDelete{"new[] then delete", [] { return ::operator new[](kSmall); },
                 [](void* block) { ::operator delete(block); }, kDeleteOfNewArray},
     WrongDelete{"new then delete[]", [] { return ::operator new(kSmall); },

@@ -11,6 +11,7 @@
 #include "CountingAllocator.h"
 
 #include "GuardedPages.h"
+#include "SanitizerReport.h"
 
 #include <algorithm>
 #include <array>
@@ -80,12 +81,32 @@ std::size_t LeadOf(Form form)
     return form == Form::Single ? kLead : 0;
 }
 
+// An address as the table keeps it: inverted, so that LeakSanitizer, which
+// looks for pointers in every global, finds none to a block in the table
+// and still sees a block that nothing else points to as leaked. Null stays
+// null, for a free slot.
+std::uintptr_t Hidden(const void* block)
+{
+    // An address is a number only through this cast.
+    const auto address =
+        reinterpret_cast<std::uintptr_t>(block);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    return address == 0 ? 0 : ~address;
+}
+
 // A block as the allocator knows it.
 struct Entry {
-    void* block = nullptr;  // where the caller's bytes start; null for a free slot
-    std::size_t size = 0;   // how many bytes the caller asked for
+    std::uintptr_t hidden = 0;  // where the caller's bytes start, Hidden; 0 for a free slot
+    std::size_t size = 0;       // how many bytes the caller asked for
+    std::size_t serial = 0;     // which call of operator new made it
     Form form = Form::Single;
     bool guarded = false;  // on pages of its own, sealed once it is deleted
+
+    [[nodiscard]] void* Block() const
+    {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr): see Hidden
+        return hidden == 0 ? nullptr : reinterpret_cast<void*>(~hidden);
+    }
+    [[nodiscard]] bool Used() const { return hidden != 0; }
 };
 
 // The bytes that a block takes from the system: its lead and at least one
@@ -101,7 +122,7 @@ std::size_t Footprint(const Entry& entry, std::size_t pageSize)
 unsigned char* Start(const Entry& entry)
 {
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): back over the lead, inside what was given
-    return static_cast<unsigned char*>(entry.block) - LeadOf(entry.form);
+    return static_cast<unsigned char*>(entry.Block()) - LeadOf(entry.form);
 }
 
 // Storage for `wanted` (whose block is not yet known) from the system: guarded
@@ -221,8 +242,8 @@ void Remember(State& state, const Entry& entry) noexcept
         Halt("more blocks alive at once than this allocator can track: is something made with new in a loop and "
              "never deleted?");
     }
-    std::size_t slot = SlotOf(entry.block);
-    while (state.At(slot).block != nullptr) {
+    std::size_t slot = SlotOf(entry.Block());
+    while (state.At(slot).Used()) {
         slot = Next(slot);
     }
     state.At(slot) = entry;
@@ -232,8 +253,8 @@ void Remember(State& state, const Entry& entry) noexcept
 // Under the lock: the slot of a block that is alive, or null.
 Entry* Find(State& state, const void* block)
 {
-    for (std::size_t slot = SlotOf(block); state.At(slot).block != nullptr; slot = Next(slot)) {
-        if (state.At(slot).block == block) {
+    for (std::size_t slot = SlotOf(block); state.At(slot).Used(); slot = Next(slot)) {
+        if (state.At(slot).hidden == Hidden(block)) {
             return &state.At(slot);
         }
     }
@@ -286,11 +307,13 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
     std::abort();
 }
 
-// Under the lock: stops the program with the words for a block that is not
-// alive, given to the operator delete of `form`. An address a few bytes
-// from a live block of the other form is that block, given to the wrong
-// delete.
-[[noreturn]] void HaltNotAlive(State& state, const void* block, Form form) noexcept
+// Under the lock: for a block that is not alive, given to the operator
+// delete of `form`, stops the program with the words for it. An address a
+// few bytes from a live block of the other form is that block, given to
+// the wrong delete. Any other is deleted twice or never made by new: under
+// AddressSanitizer, which knows where such a block was made and freed,
+// this returns, and free hands the block to it to report.
+void HaltNotAlive(State& state, const void* block, Form form) noexcept
 {
     if (form == Form::Array && NearALiveBlock(state, block, 1, Form::Single)) {
         HaltMismatch(Form::Single, form);
@@ -298,17 +321,21 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
     if (form == Form::Single && NearALiveBlock(state, block, -1, Form::Array)) {
         HaltMismatch(Form::Array, form);
     }
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
     Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
+#endif
 }
 
 // Under the lock: takes the block out of the table and gives its entry, or
 // stops the program, saying why, when the table does not hold it or
-// another form made it.
+// another form made it; under AddressSanitizer, a block that the table
+// does not hold gives an unused entry.
 Entry Forget(State& state, void* block, Form form) noexcept
 {
     Entry* const found = Find(state, block);
     if (found == nullptr) {
         HaltNotAlive(state, block, form);
+        return {};
     }
     const Entry entry = *found;
     if (entry.form != form) {
@@ -318,8 +345,8 @@ Entry Forget(State& state, void* block, Form form) noexcept
     // Moves later entries of the run back into the gap, so that every entry
     // stays reachable from its own slot without a tombstone.
     std::size_t gap = slot;
-    for (std::size_t next = Next(gap); state.At(next).block != nullptr; next = Next(next)) {
-        const std::size_t home = SlotOf(state.At(next).block);
+    for (std::size_t next = Next(gap); state.At(next).Used(); next = Next(next)) {
+        const std::size_t home = SlotOf(state.At(next).Block());
         // The entry may fill the gap when its home does not lie after the
         // gap, in the run's order, up to where it sits.
         if (((next - home) & (kTableSize - 1)) >= ((next - gap) & (kTableSize - 1))) {
@@ -354,27 +381,29 @@ constexpr auto kLargestBlock = static_cast<std::size_t>(PTRDIFF_MAX);
 void* Allocate(std::size_t size, std::size_t alignment, Form form) noexcept
 {
     State& state = Shared();
+    std::size_t serial = 0;
     {
         const std::lock_guard<std::mutex> guard(state.lock);
         if (ThisCallFails(state)) {
             return nullptr;
         }
+        serial = state.made;
     }
     if (size > kLargestBlock - std::min(alignment, kLargestBlock)) {
         return nullptr;
     }
     // The page size is set once, before main, so it is read without the lock.
-    Entry made{nullptr, size, form, state.pageSize != 0 && !IsAligned(form)};
+    Entry made{0, size, serial, form, state.pageSize != 0 && !IsAligned(form)};
     auto* const obtained = static_cast<unsigned char*>(Obtain(made, alignment, state.pageSize));
     if (obtained == nullptr) {
         return nullptr;
     }
     std::fill_n(obtained, LeadOf(form), 0);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): past the lead, inside what was given
-    made.block = obtained + LeadOf(form);
+    made.hidden = Hidden(obtained + LeadOf(form));
     const std::lock_guard<std::mutex> guard(state.lock);
     Remember(state, made);
-    return made.block;
+    return made.Block();
 }
 
 // Takes back a block that operator new of the same form made.
@@ -399,9 +428,15 @@ void Release(void* block, Form form) noexcept
             state.nextHeldBack = (state.nextHeldBack + 1) % state.heldBack.size();
         }
     }
-    if (leaving.block != nullptr) {
+    if (leaving.Used()) {
         GiveBack(leaving, state.pageSize);
     }
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    else {
+        // Deleted twice, or never made by new: AddressSanitizer reports it.
+        std::free(block);  // NOLINT(cppcoreguidelines-no-malloc): see Obtain
+    }
+#endif
 }
 
 #if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
@@ -434,9 +469,42 @@ void* OrThrow(void* block)
     return block;
 }
 
+// Each block that is alive, for a report of a run that stopped. It runs
+// while the program stops, so it takes no lock.
+void ListAlive(void (*each)(const void* block, unsigned long size))
+{
+    for (const Entry& entry : Shared().table) {
+        if (entry.Used()) {
+            each(entry.Block(), static_cast<unsigned long>(entry.size));
+        }
+    }
+}
+
+// Made before main: a sanitizer's report of a mistake lists what was alive.
+[[maybe_unused]] const bool aliveListed = [] {
+    sanitizer_report::ListAliveBlocksWith(ListAlive);
+    return true;
+}();
+
 }  // namespace
 
 namespace allocations {
+
+std::size_t AliveSince(std::size_t made, const void** blocks, std::size_t room)
+{
+    State& state = Shared();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    std::size_t found = 0;
+    for (const Entry& entry : state.table) {
+        if (entry.Used() && entry.serial > made) {
+            if (found < room) {
+                blocks[found] = entry.Block();  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic): inside room
+            }
+            ++found;
+        }
+    }
+    return found;
+}
 
 std::size_t Alive()
 {

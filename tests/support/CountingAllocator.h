@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -11,15 +12,9 @@
 // that nothing leaks when memory runs out at any allocation, and to name a
 // wrong delete, on every platform, sanitizers or not.
 
-// Whether this build runs under AddressSanitizer, which the allocator leaves
-// to watch every block.
-#if defined(__SANITIZE_ADDRESS__)
-#define RESUME_CLONE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define RESUME_CLONE_ADDRESS_SANITIZER 1
-#endif
-#endif
+// Where AddressSanitizer runs (RESUME_CLONE_ADDRESS_SANITIZER), the allocator
+// leaves it to watch every block, and to report a block deleted twice.
+#include "SanitizerReport.h"
 
 namespace allocations {
 
@@ -107,6 +102,32 @@ inline std::string Leak(std::size_t count)
 {
     return "a leak: " + std::to_string(count) + (count == 1 ? " block was" : " blocks were") +
            " made with new and never deleted";
+}
+
+// The blocks that the calls of operator new after call `made` (a Made() of
+// before) made and that are still alive: it puts at most `room` of them in
+// `blocks`, and says how many there are.
+std::size_t AliveSince(std::size_t made, const void** blocks, std::size_t room);
+
+// A leak of what was made after call `made`, with where each block was made
+// where a sanitizer knows it: "a leak: 1 block was made with new and never
+// deleted; it was made at model/Resume.cpp:14 in Resume::Resume, called from
+// ...". Nothing here guesses why: a leak may be a missing delete or an extra
+// new.
+inline std::string LeakSince(std::size_t made)
+{
+    constexpr std::size_t kShown = 8;
+    std::array<const void*, kShown> blocks{};
+    const std::size_t count = AliveSince(made, blocks.data(), blocks.size());
+    std::string words = Leak(count);
+    for (std::size_t i = 0; i < count && i < kShown; ++i) {
+        const std::string where = sanitizer_report::WhereMade(blocks.at(i));
+        if (where.empty()) {
+            return words + " (a build with AddressSanitizer, as the dev preset's tests, says where each was made)";
+        }
+        words += (i == 0 ? ". Made at " : "; made at ") + where;
+    }
+    return words;
 }
 
 }  // namespace allocations

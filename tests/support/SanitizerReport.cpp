@@ -122,9 +122,12 @@ bool IsLearners(const Frame& frame)
     return StartsWith(frame.file, "model/") || StartsWith(frame.file, "app/");
 }
 
+// The tests' support (the counting allocator below every new and delete,
+// this file) is no more the learner's story than the sanitizer's runtime.
 bool IsProjects(const Frame& frame)
 {
-    return IsLearners(frame) || StartsWith(frame.file, "tests/") || StartsWith(frame.file, "examples/");
+    return IsLearners(frame) || StartsWith(frame.file, "examples/") ||
+           (StartsWith(frame.file, "tests/") && !StartsWith(frame.file, "tests/support/"));
 }
 
 // "Resume::Resume(std::string)" as "Resume::Resume": the name is enough.
@@ -285,8 +288,11 @@ void SayAlive(const void* block, unsigned long size)
     if (!StartsWith(where, "model/") && !StartsWith(where, "app/")) {
         return;
     }
-    ++aliveShown;
-    Say("  " + std::to_string(size) + " bytes made at " + where + "\n");
+    if (aliveShown++ == 0) {
+        Say("  still alive when the run stopped (a run that stops cannot say whether they would have been "
+            "deleted), made in model/ or app/:\n");
+    }
+    Say("    " + std::to_string(size) + " bytes made at " + where + "\n");
 }
 
 void SayWhatWasAlive()
@@ -294,13 +300,8 @@ void SayWhatWasAlive()
     if (aliveLister == nullptr) {
         return;
     }
-    Say("Still alive when the run stopped (a run that stops cannot say whether they would have been deleted), "
-        "made in model/ or app/:\n");
     aliveShown = 0;
     aliveLister(SayAlive);
-    if (aliveShown == 0) {
-        Say("  none\n");
-    }
 }
 
 // ---- AddressSanitizer: the words before its report -----------------------
