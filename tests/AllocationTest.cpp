@@ -48,6 +48,7 @@ struct Trial {
     bool threw = false;         // it ended in std::bad_alloc
     bool failed = false;        // the planned failure came
     bool failedACheck = false;  // the operation itself failed a check of the test's
+    std::size_t madeBefore = 0;  // calls of operator new before the run
     std::size_t aliveBefore = 0;
     std::size_t aliveAfter = 0;
 };
@@ -62,6 +63,7 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 {
     Trial trial;
     const int reportedBefore = ReportedFailures();
+    trial.madeBefore = allocations::Made();
     trial.aliveBefore = allocations::Alive();
     {
         const allocations::FailingAt failing(nth, how);
@@ -81,15 +83,17 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 // as many blocks alive as there were before it, either way. The count can
 // move both ways: up when the operation left blocks behind, down when it
 // freed blocks that it did not make, such as an entry that two résumés
-// share and the one that did not make it deletes.
-testing::AssertionResult Sound(const Trial& trial, const std::string& leakQuestion)
+// share and the one that did not make it deletes. A leak names where each
+// block was made, and guesses nothing: it may be a delete missing or a new
+// too many.
+testing::AssertionResult Sound(const Trial& trial)
 {
     if (trial.aliveAfter > trial.aliveBefore) {
-        const std::string leak = allocations::Leak(trial.aliveAfter - trial.aliveBefore);
+        const std::string leak = allocations::LeakSince(trial.madeBefore);
         if (!trial.failed) {
-            return testing::AssertionFailure() << leak << ". A delete is missing: " << leakQuestion;
+            return testing::AssertionFailure() << leak;
         }
-        return testing::AssertionFailure() << leak << " when memory ran out, though the normal run frees "
+        return testing::AssertionFailure() << "when memory ran out, " << leak << ", though the normal run frees "
                                            << "everything: what was made before the failure had no owner to "
                                            << "delete it. What is half-built must be owned until it is complete.";
     }
@@ -116,11 +120,11 @@ std::string TheRun(const Trial& trial, std::size_t nth)
 // Reports the runs of an operation: its normal run first, on its own when
 // it is at fault, since every failing run would repeat its fault; else each
 // failing run, the first allocation failing in the first.
-void Report(const Trial& normal, const std::vector<Trial>& failing, const std::string& leakQuestion)
+void Report(const Trial& normal, const std::vector<Trial>& failing)
 {
     {
         SCOPED_TRACE(TheRun(normal, failing.size() + 1));
-        const testing::AssertionResult sound = Sound(normal, leakQuestion);
+        const testing::AssertionResult sound = Sound(normal);
         EXPECT_TRUE(sound);
         if (!sound) {
             return;
@@ -128,20 +132,18 @@ void Report(const Trial& normal, const std::vector<Trial>& failing, const std::s
     }
     for (std::size_t nth = 1; nth <= failing.size(); ++nth) {
         SCOPED_TRACE(TheRun(failing[nth - 1], nth));
-        EXPECT_TRUE(Sound(failing[nth - 1], leakQuestion));
+        EXPECT_TRUE(Sound(failing[nth - 1]));
     }
 }
 
 // Runs `operation` with its first allocation failing, then its second, and
 // so on, until a run meets no failure: that last run is the operation as it
 // normally runs. After each run that threw, `afterFailure` looks at what is
-// left, with memory back. A leak in the normal run is reported with
-// `leakQuestion`, which asks what the operation may have forgotten. A run
+// left, with memory back. A run
 // in which the operation itself failed a check ends the trials: each later
 // run would fail the same way.
 template <typename Operation, typename Check>
-void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, const Operation& operation,
-                               const Check& afterFailure)
+void EachAllocationFailsInTurn(Failure how, const Operation& operation, const Check& afterFailure)
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
@@ -154,12 +156,12 @@ void EachAllocationFailsInTurn(const std::string& leakQuestion, Failure how, con
         // blocks a second time.
         if (trial.aliveAfter < trial.aliveBefore) {
             SCOPED_TRACE(TheRun(trial, nth));
-            EXPECT_TRUE(Sound(trial, leakQuestion));
+            EXPECT_TRUE(Sound(trial));
             return;
         }
         if (!trial.failed) {
             EXPECT_GT(nth, 1U) << "the operation allocated nothing, so no failure was tried";
-            Report(trial, failing, leakQuestion);
+            Report(trial, failing);
             return;
         }
         if (trial.threw) {
@@ -192,7 +194,6 @@ std::unique_ptr<Resume> Filled()
 struct Operation {
     const char* what;
     void (*run)(Resume& source);
-    const char* leakQuestion;  // what a leak in its normal run asks
 
     // How a failure message shows the row.
     friend void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.what; }
@@ -207,34 +208,24 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
         const std::unique_ptr<Resume> source = Filled();
         const std::string before = Printed(*source);
         EachAllocationFailsInTurn(
-            GetParam().leakQuestion, how, [&] { GetParam().run(*source); },
+            how, [&] { GetParam().run(*source); },
             [&] { EXPECT_EQ(Printed(*source), before) << "a failed operation changed the résumé"; });
     }
 }
 
-// What a leak asks of an operation that makes a résumé, and of one that
-// changes a field that the résumé owns.
-constexpr const char* kDestructorForgets = "does a destructor forget something that its object owns?";
-constexpr const char* kSetterReplaces =
-    "does the setter replace something that the résumé owns (SetWorkExperience: its work entry) without deleting "
-    "the old one?";
-
 const std::array kOperations{
-    Operation{"NamingConstructor", [](Resume& /*source*/) { const Resume made(kName); }, kDestructorForgets},
-    Operation{"Clone", [](Resume& source) { const auto copy = CloneOf(source); }, kDestructorForgets},
+    Operation{"NamingConstructor", [](Resume& /*source*/) { const Resume made(kName); }},
+    Operation{"Clone", [](Resume& source) { const auto copy = CloneOf(source); }},
     Operation{"CloneOfAClone",
               [](Resume& source) {
                   const auto copy = CloneOf(source);
                   const auto copyOfCopy = CloneOf(*copy);
-              },
-              kDestructorForgets},
+              }},
     // The setters get values longer than the fields, so that a setter that
     // copied them into the old fields would have to allocate there.
-    Operation{"SetPersonalInfo", [](Resume& source) { source.SetPersonalInfo(kAge + kSex, kSex + kAge); },
-              kSetterReplaces},
+    Operation{"SetPersonalInfo", [](Resume& source) { source.SetPersonalInfo(kAge + kSex, kSex + kAge); }},
     Operation{"SetWorkExperience",
-              [](Resume& source) { source.SetWorkExperience(kCompany + kWorkDate, kWorkDate + kCompany); },
-              kSetterReplaces},
+              [](Resume& source) { source.SetWorkExperience(kCompany + kWorkDate, kWorkDate + kCompany); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, ResumeAllocationTest, testing::ValuesIn(kOperations), RowName());
@@ -250,7 +241,7 @@ TEST(ResumeDisplayAllocationTest, PrintsWholeLinesOrThrows)
         SCOPED_TRACE(Named(how));
         CoutCapture capture(lines.size());
         EachAllocationFailsInTurn(
-            "does Display make something with new that nothing deletes?", how,
+            how,
             [&] {
                 capture.Restart();
                 source->Display();

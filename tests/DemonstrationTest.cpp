@@ -39,36 +39,55 @@ std::string ExpectedOutput()
     return InTextMode(Fixture());
 }
 
-// What a learner reads beside a crash of the program, which has no
-// allocator of its own to say why: what its counted build, run once more,
+// Whether the program ran without a sanitizer's report. In a sanitized
+// build the program that the tests run is sanitized, and its report of a
+// mistake begins with what happened and where, in a learner's words
+// (support/SanitizerReport.cpp): a test shows that first.
+testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
+{
+    const std::size_t words = outcome.error.find("found by ");
+    if (words == std::string::npos) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the program " << testing::PrintToString(outcome.exit)
+                                       << " on a mistake, which a sanitizer "
+                                       << outcome.error.substr(words, std::string::npos);
+}
+
+// What a learner reads beside a crash of the program that no sanitizer
+// reported (a build without one): what its counted build, run once more,
 // says of the same run. That build stops a block deleted twice or given to
 // the wrong form of delete, and names a deleted block that is used.
-std::string IfCrashed(const Exit& exit)
+std::string IfCrashed(const Outcome& outcome)
 {
-    if (exit.how != Exit::How::Killed) {
+    if (outcome.exit.how != Exit::How::Killed || outcome.error.find("found by ") != std::string::npos) {
         return "";
     }
     const std::string said = RunToEnd(kCountedProgram, {}, {}, Wire::Null).error;
     const std::size_t words = said.find("counting allocator: ");
     if (words == std::string::npos) {
-        return "the program crashed, and its counted build says nothing of new and delete: the sanitizer build "
-               "names the line (build/ci-sanitize/resume-clone)";
+        return "the program crashed, and its counted build says nothing of new and delete: a build with "
+               "sanitizers (the dev preset's tests on Linux or macOS) names the mistake and its line";
     }
     return "the program crashed. Its counted build, which watches every new and delete, says:\n" +
            said.substr(words, said.find('\n', words) - words);
 }
 
 // The output of a child that prints and then waits: what comes until
-// `count` bytes have come, the child has ended, or a second has passed
-// since its first byte, so that a short output costs a second, not
+// `count` bytes have come, the child has ended, or nothing more has come
+// for a quarter of a second, so that a short output costs that much, not
 // kRunLimit. The first byte may take long, as a first run under an
-// emulator does; the rest come at once.
+// emulator does; the rest come line by line at once.
 std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
 {
-    constexpr milliseconds kRest{1000};
+    constexpr milliseconds kPause{250};
     std::string output = child.ReadOutput(1, kRunLimit);
-    if (!output.empty() && output.size() < count) {
-        output += child.ReadOutput(count - output.size(), kRest);
+    while (!output.empty() && output.size() < count) {
+        const std::string more = child.ReadOutput(count - output.size(), kPause);
+        if (more.empty()) {
+            break;
+        }
+        output += more;
     }
     return output;
 }
@@ -93,16 +112,20 @@ TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
+    EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.error, "");
-    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
+    if (NoSanitizerReport(outcome)) {
+        EXPECT_EQ(outcome.error, "");
+    }
 }
 
 TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
+    EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
 // Arguments and locale are not the program's business: none of them may
@@ -134,8 +157,9 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
         environment = {"LC_ALL=" + setting.locale, "LANG=" + setting.locale};
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
+    EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
-    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome.exit);
+    EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
 const std::array kSettings{Setting{"ManyArguments", {"--help", "-v", "a", "b", "c", "d", "e", "f", "g", "h"}, ""},
@@ -227,11 +251,16 @@ bool WholeLinesFromTheStart(const std::string& output)
 }
 
 // Whether the counted run, after what its standard error says first, counted
-// its blocks and found none alive. Otherwise it says what went wrong: the
-// run ended before it could count (the allocator stops a program that
-// deletes a block twice, and says so), or blocks were never deleted.
+// its blocks and found none alive. Otherwise it says what went wrong: a
+// sanitizer's words, the run ended before it could count (the allocator
+// stops a program that deletes a block twice, and says so), or blocks were
+// never deleted.
 testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::string& before)
 {
+    const testing::AssertionResult clean = NoSanitizerReport(outcome);
+    if (!clean) {
+        return clean;
+    }
     const auto count = CountAtTheEnd(outcome.error, before);
     if (!count) {
         return testing::AssertionFailure() << "the run " << testing::PrintToString(outcome.exit)
@@ -242,10 +271,9 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";
     }
     if (count->alive != 0) {
-        return testing::AssertionFailure()
-               << allocations::Leak(count->alive)
-               << ". A delete is missing: in main, in a destructor, or where an object replaces something that it "
-                  "owns.";
+        return testing::AssertionFailure() << allocations::Leak(count->alive)
+                                           << " (a build with LeakSanitizer, as the dev preset's tests, says where "
+                                              "each was made)";
     }
     return testing::AssertionSuccess();
 }

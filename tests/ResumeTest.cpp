@@ -23,8 +23,9 @@ namespace {
 // compiler writes copies the members one by one, and so copies the `work`
 // pointer: the shallow copy, two résumés with one entry, deleted twice.
 static_assert(!std::is_copy_constructible_v<Resume>,
-              "a résumé must not be copyable, Clone is its only copy: a copied résumé would share its work entry "
-              "with the original, which both would delete");
+              "a résumé must not be copyable: this program copies a résumé only through Clone (the copy that the "
+              "compiler writes copies the work pointer, so that two résumés would share one entry and both delete "
+              "it)");
 static_assert(!std::is_copy_assignable_v<Resume>,
               "an assigned résumé would share its work entry and lose its own: use Clone");
 static_assert(!std::is_move_constructible_v<Resume>,
@@ -88,6 +89,40 @@ TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
                           "1999-10-10 WC\n",
                           Printed(*source)));
 }
+
+// Each setter puts each of its values in its own place, and leaves the
+// other fields as they were: a setter that swaps its arguments, or takes a
+// field from another, fails the row named after it.
+struct Setter {
+    const char* what;
+    void (*set)(Resume& resume);
+    const char* expected;  // the two lines after it, with "|" for the label
+
+    // How a failure message shows the row.
+    friend void PrintTo(const Setter& setter, std::ostream* out) { *out << setter.what; }
+};
+
+class ResumeSetterTest : public testing::TestWithParam<Setter> {};
+
+TEST_P(ResumeSetterTest, PutsEachValueInItsPlace)
+{
+    Resume resume("name");
+    resume.SetPersonalInfo("sex", "age");
+    resume.SetWorkExperience("date", "company");
+    GetParam().set(resume);
+    std::string expected = GetParam().expected;
+    expected.replace(expected.find('|'), 1, kLabel);
+    EXPECT_TRUE(SameBytes(expected, Printed(resume)));
+}
+
+const std::array kSetters{
+    Setter{"SetPersonalInfo", [](Resume& resume) { resume.SetPersonalInfo("newSex", "newAge"); },
+           "name newSex newAge\n|date company\n"},
+    Setter{"SetWorkExperience", [](Resume& resume) { resume.SetWorkExperience("newDate", "newCompany"); },
+           "name sex age\n|newDate newCompany\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EachSetter, ResumeSetterTest, testing::ValuesIn(kSetters), RowName());
 
 TEST_F(ResumeTest, ClonePrintsTheSameLines)
 {

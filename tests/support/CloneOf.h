@@ -3,15 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "CountingAllocator.h"
 #include "Resume.h"
+#include "WorkExperience.h"
+
+// What a failure calls an object of each cloned class.
+inline const char* CalledIn(const Resume* /*tag*/)
+{
+    return "the résumé";
+}
+inline const char* CalledIn(const WorkExperience* /*tag*/)
+{
+    return "the entry";
+}
 
 // Deletes a clone, unless Clone handed back its source, which belongs to
 // someone else.
-struct DeleteUnlessSource {
-    const Resume* source = nullptr;
-    void operator()(const Resume* clone) const
+template <typename Cloned> struct DeleteUnlessSource {
+    const Cloned* source = nullptr;
+    void operator()(const Cloned* clone) const
     {
         if (clone != source) {
             delete clone;
@@ -19,17 +31,19 @@ struct DeleteUnlessSource {
     }
 };
 
-// A clone of `source`, owned by the test, after a check that it is another
-// résumé: a Clone that returns its source would otherwise show up as a
-// change that reaches the source, and as the source deleted twice.
-inline std::unique_ptr<Resume, DeleteUnlessSource> CloneOf(const Resume& source)
+// A clone of `source` (a résumé or an entry), owned by the test, after a
+// check that it is another object: a Clone that returns its source would
+// otherwise show up as a change that reaches the source, and as the source
+// deleted twice.
+template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> CloneOf(const Cloned& source)
 {
-    auto* const clone = static_cast<Resume*>(source.Clone());
+    auto* const clone = static_cast<Cloned*>(source.Clone());
     if (clone == nullptr || clone == &source) {
         // The report may come while a test makes allocations fail.
         const allocations::Unfailing unfailing;
-        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr" : "Clone returned the résumé itself, not a copy")
-                      << ": it must make a new Resume";
+        const std::string called = CalledIn(&source);
+        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr" : "Clone returned " + called + " itself, not a copy")
+                      << ": it must make a new " << (called == "the résumé" ? "Resume" : "WorkExperience");
     }
-    return {clone, DeleteUnlessSource{&source}};
+    return {clone, DeleteUnlessSource<Cloned>{&source}};
 }
