@@ -49,8 +49,8 @@ testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
     if (words == std::string::npos) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "the program " << testing::PrintToString(outcome.exit)
-                                       << " on a mistake, which a sanitizer "
+    return testing::AssertionFailure() << "a sanitizer stopped the program on a mistake (it "
+                                       << testing::PrintToString(outcome.exit) << "):\n"
                                        << outcome.error.substr(words, std::string::npos);
 }
 

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -403,11 +404,11 @@ void CheckLeaksAtExit()
     if (report.empty()) {
         return;
     }
-    Say("found by LeakSanitizer: a leak: blocks made with new and never deleted, each made at:\n");
     for (const Stack& stack : StacksOf(report)) {
         if (stack.title.find("leak of") != std::string::npos) {
             const std::string where = Where(stack.frames);
-            Say("  " + (where.empty() ? "a place outside this project's files" : where) + " (" +
+            Say("found by LeakSanitizer: a leak: a block made at " +
+                (where.empty() ? "a place outside this project's files" : where) + " was never deleted (" +
                 stack.title.substr(0, stack.title.find(" allocated from")) + ")\n");
         }
     }
@@ -447,8 +448,12 @@ void __ubsan_on_report()
     char* address = nullptr;
     __ubsan_get_current_report_data(&kind, &message, &file, &line, &column, &address);
     const std::string_view words = WordsFor(kind);
+    std::string said(message);
+    if (!said.empty()) {
+        said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+    }
     Say("found by UndefinedBehaviorSanitizer: " + (words.empty() ? std::string("undefined behaviour") : std::string(words)) +
-        ", at " + Relative(file) + ":" + std::to_string(line) + " (" + message + ")\n");
+        ", at " + Relative(file) + ":" + std::to_string(line) + " (" + said + ")\n");
 }
 
 // AddressSanitizer calls this before it prints a report.
