@@ -15,10 +15,13 @@ namespace {
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): read by a signal handler
 bool (*sealedAddress)(const void* address) = nullptr;
 const char* named = "";
+struct sigaction previousSegv {};
+struct sigaction previousBus {};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-// Says what was reached when it was a sealed block, then lets the signal
-// end the program as it would have without the handler.
+// Says what was reached when it was a sealed block, then puts back the
+// handler that came before: the access, made again on return, meets it (a
+// test program's words on a crash, or the end of the program).
 void OnFault(int signal, siginfo_t* info, void* /*context*/)
 {
     if (sealedAddress != nullptr && sealedAddress(info->si_addr)) {
@@ -26,8 +29,7 @@ void OnFault(int signal, siginfo_t* info, void* /*context*/)
         const ssize_t written = write(STDERR_FILENO, named, std::strlen(named));
         static_cast<void>(written);
     }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    sigaction(signal, signal == SIGBUS ? &previousBus : &previousSegv, nullptr);
 }
 
 }  // namespace
@@ -64,8 +66,8 @@ void NameAccessesTo(bool (*sealed)(const void* address), const char* what) noexc
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, nullptr);
-    sigaction(SIGBUS, &action, nullptr);
+    sigaction(SIGSEGV, &action, &previousSegv);
+    sigaction(SIGBUS, &action, &previousBus);
 }
 
 }  // namespace guarded

@@ -1,0 +1,128 @@
+// A test program that crashes where no sanitizer reports it (a build
+// without one, as MinGW-w64's for Windows; or an abort) still says which
+// test ended and how, before it ends: "the test ResumeTest.Foo ended on a
+// segmentation fault at address 0x8: a null pointer used". Otherwise CTest
+// shows only its own frame and "SegFault". No packaged tool adds words to a
+// crash on every platform that the tests run on: the sanitizers do it only
+// where they run. Under AddressSanitizer, which reports every fault itself,
+// this leaves the faults to it and names only an abort.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+#include "SanitizerReport.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+// An address in the first page is what a null pointer, or a member reached
+// through one, points to.
+constexpr std::uintptr_t kFirstPage = 4096;
+
+// What it says is put together in fixed storage: a crash may come while
+// the counting allocator holds its lock, so nothing here may allocate.
+std::array<char, 64> addressWords{};
+
+const char* AtAddress(std::uintptr_t address)
+{
+    std::snprintf(addressWords.data(), addressWords.size(), " at address %#llx%s",
+                  static_cast<unsigned long long>(address),
+                  address < kFirstPage ? ": a null pointer used (the address lies in the first page)" : "");
+    return addressWords.data();
+}
+
+void SayEnded(const char* how, const char* more = "")
+{
+    std::array<char, 512> words{};
+    const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
+    if (test == nullptr) {
+        std::snprintf(words.data(), words.size(), "the test program ended, outside any test, %s%s\n", how, more);
+    } else {
+        std::snprintf(words.data(), words.size(), "the test %s.%s ended %s%s\n", test->test_suite_name(),
+                      test->name(), how, more);
+    }
+    std::fputs(words.data(), stderr);
+    std::fflush(stderr);
+}
+
+#if defined(_WIN32)
+
+LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* exception)
+{
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
+        SayEnded("on an access violation", AtAddress(record.ExceptionInformation[1]));
+    } else {
+        std::array<char, 16> code{};
+        std::snprintf(code.data(), code.size(), "%#lx", static_cast<unsigned long>(record.ExceptionCode));
+        SayEnded("on exception ", code.data());
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void OnAbort(int signal)
+{
+    SayEnded("on an abort");
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+[[maybe_unused]] const bool installed = [] {
+    SetUnhandledExceptionFilter(OnUnhandled);
+    std::signal(SIGABRT, OnAbort);
+    return true;
+}();
+
+#else
+
+const char* Named(int signal)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return "on a segmentation fault (signal 11)";
+    case SIGBUS:
+        return "on a bus error (SIGBUS)";
+    case SIGFPE:
+        return "on an arithmetic error (SIGFPE)";
+    case SIGILL:
+        return "on an illegal instruction (SIGILL)";
+    case SIGABRT:
+        return "on an abort (SIGABRT)";
+    default:
+        return "on a signal";
+    }
+}
+
+void OnSignal(int signal, siginfo_t* info, void* /*context*/)
+{
+    const bool fault = signal == SIGSEGV || signal == SIGBUS;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): an address as a number
+    SayEnded(Named(signal), fault ? AtAddress(reinterpret_cast<std::uintptr_t>(info->si_addr)) : "");
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+[[maybe_unused]] const bool installed = [] {
+    struct sigaction action {};
+    action.sa_sigaction = OnSignal;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        sigaction(signal, &action, nullptr);
+    }
+#endif
+    sigaction(SIGABRT, &action, nullptr);
+    return true;
+}();
+
+#endif
+
+}  // namespace
