@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -43,16 +44,42 @@ std::string ExpectedOutput()
 // build the program that the tests run is sanitized, and its report of a
 // mistake begins with what happened and where, in a learner's words
 // (support/SanitizerReport.cpp): a test shows that first.
+// The words end where the sanitizer's own report begins, which
+// WholeReportAtTheEnd shows after the test's other failures.
 testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
 {
     const std::size_t words = outcome.error.find("found by ");
     if (words == std::string::npos) {
         return testing::AssertionSuccess();
     }
+    const std::size_t report = outcome.error.find("'s whole report:", words);
+    const std::size_t end = report == std::string::npos ? std::string::npos : outcome.error.rfind('\n', report);
     return testing::AssertionFailure() << "a sanitizer stopped the program on a mistake (it "
                                        << testing::PrintToString(outcome.exit) << "):\n"
-                                       << outcome.error.substr(words, std::string::npos);
+                                       << outcome.error.substr(words, end == std::string::npos ? end : end - words)
+                                       << "\n(the sanitizer's whole report is at the end of this test's output)";
 }
+
+// Shows, as the test ends, the whole of what the program said on standard
+// error when a sanitizer reported in it.
+class WholeReportAtTheEnd {
+public:
+    explicit WholeReportAtTheEnd(const Outcome& run) : outcome(run) {}
+    ~WholeReportAtTheEnd()
+    {
+        if (!NoSanitizerReport(outcome)) {
+            std::cout << "What the program said on standard error:\n" << outcome.error << std::flush;
+        }
+    }
+
+    WholeReportAtTheEnd(const WholeReportAtTheEnd&) = delete;
+    WholeReportAtTheEnd& operator=(const WholeReportAtTheEnd&) = delete;
+    WholeReportAtTheEnd(WholeReportAtTheEnd&&) = delete;
+    WholeReportAtTheEnd& operator=(WholeReportAtTheEnd&&) = delete;
+
+private:
+    const Outcome& outcome;
+};
 
 // What a learner reads beside a crash of the program that no sanitizer
 // reported (a build without one): what its counted build, run once more,
@@ -112,6 +139,7 @@ TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
+    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
@@ -123,6 +151,7 @@ TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
+    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
@@ -157,6 +186,7 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
         environment = {"LC_ALL=" + setting.locale, "LANG=" + setting.locale};
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
+    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
@@ -281,6 +311,7 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
 TEST(CountedDemonstrationTest, ARunLeavesNoBlockAlive)
 {
     const Outcome outcome = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
+    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(DeletedAllItMade(outcome, ""));
     EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
     EXPECT_EQ(outcome.exit, Exit::Status(0));
