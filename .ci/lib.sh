@@ -20,7 +20,9 @@ declare -A check_needs=() check_what=() check_command=()
 
 # check NAME NEEDS WHAT COMMAND [ARGUMENT...]: adds a check to the register.
 # NEEDS lists, between spaces, what it needs from the machine (see
-# requirement); WHAT says what it protects; the command passes or fails.
+# requirement), and check:OTHER for each check that must pass first (a check
+# that waits for one that failed is not run); WHAT says what it protects;
+# the command passes or fails.
 check() {
     local name="$1" needs="$2" what="$3"
     shift 3
@@ -32,6 +34,15 @@ check() {
 
 is_check() {
     [ -n "${check_what[$1]+set}" ]
+}
+
+# The checks that a check waits for: the check:OTHER words of its needs.
+waits_for() {
+    local token tokens
+    read -ra tokens <<<"${check_needs[$1]}"
+    for token in "${tokens[@]}"; do
+        [[ "$token" != check:* ]] || echo "${token#check:}"
+    done
 }
 
 # A check that waits on an emulator (Wine or qemu-user) runs beside the
@@ -102,6 +113,8 @@ requirement() {
     armhf) want arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf && want qemu-arm qemu-user ;;
     git | clang-tidy | clang-format | cppcheck | valgrind | shellcheck | yamllint) want "$1" "$1" ;;
     locale:*) want_locale "${1#locale:}" ;;
+    # Another check, which .ci/run runs first; nothing on the machine.
+    check:*) is_check "${1#check:}" || { echo "ci: a check waits for ${1#check:}, which is no check" >&2 && return 1; } ;;
     *)
         echo "ci: a check needs '$1', which .ci/lib.sh does not know" >&2
         return 1
@@ -282,6 +295,12 @@ stop_wine() {
 }
 
 # ---- Steps of the READMEs' experiments -----------------------------------
+
+# Makes the learner's edit NAME (see .ci/learner-edits.pl list) in the
+# current folder, a copy of the tree.
+learner_edit() {
+    perl .ci/learner-edits.pl apply "$1" >/dev/null
+}
 
 # Runs a command inside the copy of the tree named $1.
 in_tree() {

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
-# The READMEs say what is true: the translation shows the same commands,
-# every quote of the six lines is the fixture's (and the shallow column the
+# The READMEs say what is true: the edits they tell a learner to make match
+# the code, the translation shows the same commands, every quote of the six lines is the fixture's (and the shallow column the
 # shallow program's), and the Chinese prose reads as Chinese.
 
 # shellcheck source=.ci/lib.sh
@@ -65,13 +65,9 @@ readmes_quote() {
 }
 
 # Both READMEs quote the six lines as the fixture has them (the output
-# block, the deep column, the diagram), and README.md's deep-copy line is
-# the one in model/Resume.cpp.
+# block, the deep column, the diagram).
 readmes_quote_the_program() {
-    local deep
-    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" && readmes_quote output "$here/lines" &&
-        deep="$(grep -m1 '^Resume::Resume(const WorkExperience' README.md)" &&
-        { grep -xF "$deep" model/Resume.cpp || { echo "README.md's deep-copy line is not in model/Resume.cpp: $deep"; false; }; }
+    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" && readmes_quote output "$here/lines"
 }
 
 # The shallow column is what the shallow program really printed.
@@ -124,12 +120,15 @@ chinese_page_reads_well() {
 }
 
 check readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
+check learner-edits "" \
+    "each edit that README.md tells a learner to make (steps 1, 4 and 5, the questions' \"Try it\") matches the code, and its translation quotes the same code" \
+    perl .ci/learner-edits.pl check
 check readme-output "" \
-    "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram), and the deep-copy line as it is" \
+    "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram)" \
     readmes_quote_the_program
 check examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
     examples_readme_quotes_them
-check readme-shallow-column "tests" "both READMEs' shallow column is what the shallow program prints" \
+check readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
 check chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \

@@ -8,17 +8,10 @@
 
 # ---- The shallow copy ----------------------------------------------------
 
-# Made inside a copy of the tree: README.md's shallow constructor line in
-# place of its deep one, in model/Resume.cpp.
-differ() { [ -n "$2" ] && [ "$1" != "$2" ]; }
+# Made inside a copy of the tree: step 1's edit, README.md's shallow line
+# in place of its deep one (see .ci/learner-edits.pl).
 make_shallow() {
-    local deep shallow
-    deep="$(grep -m1 '^Resume::Resume(const WorkExperience' README.md)"
-    shallow="$(grep '^Resume::Resume(const WorkExperience' README.md | sed -n 2p)"
-    expect "README.md to show the deep constructor line and then a different, shallow one" differ "$deep" "$shallow" &&
-        expect "model/Resume.cpp to have README.md's deep line: $deep" grep -xF "$deep" model/Resume.cpp &&
-        DEEP="$deep" SHALLOW="$shallow" perl -i -pe 's/^\Q$ENV{DEEP}\E$/$ENV{SHALLOW}/' model/Resume.cpp &&
-        expect "model/Resume.cpp to have the shallow line after the edit" grep -xF "$shallow" model/Resume.cpp
+    learner_edit shallow
 }
 
 # Runs the shallow program (the shallow tree and its dev build made once in
@@ -85,11 +78,10 @@ crashed_tests_said_why() {
         grep -E 'Test +#[0-9]+: .*Exception' "$1"
 }
 
-# With "\n" in place of std::endl as well, the piped lines die with the crash.
+# The questions' experiment: "\n" in place of std::endl as well, and the
+# piped lines die with the crash.
 make_unflushed() {
-    make_shallow && sed -i 's/ << std::endl;$/ << "\\n";/' model/Resume.cpp &&
-        expect 'two lines of model/Resume.cpp to end in "\n" in place of std::endl' \
-            [ "$(grep -c ' << "\\n";$' model/Resume.cpp)" -eq 2 ]
+    learner_edit unflushed
 }
 unflushed_lines_die() {
     local status
@@ -120,15 +112,15 @@ asan_story() {
             grep -E "#2 .* in main .*app/main.cpp:$delete_a\$" "$here/asan.log"
 }
 
-check shallow-lines "tests" "the shallow copy prints the shallow lines and ends with status 139, as README.md says" \
+check shallow-lines "tests check:learner-edits" "the shallow copy prints the shallow lines and ends with status 139, as README.md says" \
     shallow_lines_and_status
-check shallow-story-test "tests" "on the shallow copy, the test that tells the story fails in the words README.md quotes" \
+check shallow-story-test "tests check:learner-edits" "on the shallow copy, the test that tells the story fails in the words README.md quotes" \
     story_test_words
-check shallow-suite "tests" \
+check shallow-suite "tests check:learner-edits" \
     "on the shallow copy, the suite names the second delete, claims no leak, and each crashed test said why first" \
     shallow_suite
-check unflushed "tests" 'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' \
+check unflushed "tests check:learner-edits" 'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' \
     unflushed_lines_die
-check asan-story "preset:ci-sanitize" \
+check asan-story "preset:ci-sanitize check:learner-edits" \
     "AddressSanitizer tells the shallow copy's story: a use after free in ~Resume, from delete b, of what delete a freed" \
     asan_story
