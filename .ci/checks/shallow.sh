@@ -52,8 +52,8 @@ story_test_words() {
 }
 
 # The whole suite fails without an empty optional or a leak claimed, names
-# the second delete of the shared entry, and every test that crashed said
-# why first.
+# the use of the shared entry after its delete, and every test that failed
+# said why in words.
 shallow_suite() {
     shallow_tests_built &&
         expect "the whole suite to fail on the shallow tree" fails_into "$here/suite.log" in_tree shallow ctest --preset dev &&
@@ -61,21 +61,22 @@ shallow_suite() {
             fails grep -E 'nullopt|a leak' "$here/suite.log" &&
         expect "a report of blocks that the operation 'did not make were freed'" \
             grep -F 'did not make were freed' "$here/suite.log" &&
-        expect "the second delete named: 'a block was deleted twice, or never made by new'" \
-            grep -F 'a block was deleted twice, or never made by new' "$here/suite.log" &&
-        expect "every test that crashed to have said why first" crashed_tests_said_why "$here/suite.log"
+        expect "the shared entry named: 'found by AddressSanitizer: used after its delete'" \
+            grep -F 'found by AddressSanitizer: used after its delete' "$here/suite.log" &&
+        expect "every test that failed to have said why in words" failed_tests_said_why "$here/suite.log"
 }
 
-# Whether every test that crashed in a ctest log had first said why: a
-# failure of GoogleTest's, or the counting allocator's words. ctest prints
-# each test's output after the line with its result.
-crashed_tests_said_why() {
+# Whether every test that failed or crashed in a ctest log said why in
+# words: a failure of GoogleTest's, a sanitizer's words, the counting
+# allocator's, or a test program's on a crash. ctest prints each test's
+# output after the line with its result.
+failed_tests_said_why() {
     awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-             if (crashed && !said) { print "crashed without a word: " name; silent = 1 }
-             name = $4; crashed = /Exception/; said = 0; next }
-         /: Failure$|^counting allocator: / { said = 1 }
-         END { if (crashed && !said) { print "crashed without a word: " name; silent = 1 }; exit silent }' "$1" &&
-        grep -E 'Test +#[0-9]+: .*Exception' "$1"
+             if (failed && !said) { print "failed without a word: " name; silent = 1 }
+             name = $4; failed = /\*\*\*(Failed|Exception)/; said = 0; seen += failed; next }
+         /: Failure$|^found by |^counting allocator: |^the test .* ended / { said = 1 }
+         END { if (failed && !said) { print "failed without a word: " name; silent = 1 }
+               if (!seen) { print "no test failed"; silent = 1 }; exit silent }' "$1"
 }
 
 # The questions' experiment: "\n" in place of std::endl as well, and the
@@ -117,7 +118,7 @@ check shallow-lines "tests check:learner-edits" "the shallow copy prints the sha
 check shallow-story-test "tests check:learner-edits" "on the shallow copy, the test that tells the story fails in the words README.md quotes" \
     story_test_words
 check shallow-suite "tests check:learner-edits" \
-    "on the shallow copy, the suite names the second delete, claims no leak, and each crashed test said why first" \
+    "on the shallow copy, the suite names the use after delete, claims no leak, and each failing test said why" \
     shallow_suite
 check unflushed "tests check:learner-edits" 'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' \
     unflushed_lines_die
