@@ -5,20 +5,25 @@
 # shellcheck source=.ci/lib.sh
 [ -n "${check_names+set}" ] || source .ci/lib.sh
 
-# The dev preset's own flags, given Debian's cross compiler for a Linux on
-# ARM and developer mode off, build a program that prints the six lines
-# under qemu-user.
+# The dev preset, given Debian's cross compiler for a Linux on ARM, builds
+# with the warnings and hardening that a learner's build gets there (the
+# tests aside, which need a GoogleTest for ARM, and the sanitizers, which a
+# cross build leaves out), and its program prints the six lines under
+# qemu-user.
 dev_preset_builds_for() {
     local triple="$1" qemu="$2" build="$here/dev-$1"
-    cmake --preset dev -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_CXX_COMPILER="$triple-g++" \
-        -DRESUME_CLONE_DEVELOPER_MODE=OFF &&
+    cmake --preset dev -B "$build" -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="${triple%%-*}" \
+        -DCMAKE_CXX_COMPILER="$triple-g++" -DBUILD_TESTING=OFF &&
         cmake --build "$build" &&
+        expect "the build's compile commands to carry the project's warnings" \
+            grep -F -- '-Wconversion' "$build/compile_commands.json" &&
+        expect "no sanitizer in a cross build" fails grep -F -- '-fsanitize' "$build/compile_commands.json" &&
         prints_expected "$fixture" "$qemu" -L "/usr/$triple" "$build/resume-clone"
 }
 
-check arm64 "preset:ci-arm64" "Linux on 64-bit ARM, cross-built: every test under qemu-aarch64" \
+check arm64 "preset:ci-arm64 preset:ci-gcc" "Linux on 64-bit ARM, cross-built: every test under qemu-aarch64" \
     test_preset_whole ci-arm64
-check armhf "preset:ci-armhf" "Linux on 32-bit ARM, cross-built: every test under qemu-arm" \
+check armhf "preset:ci-armhf preset:ci-gcc" "Linux on 32-bit ARM, cross-built: every test under qemu-arm" \
     test_preset_whole ci-armhf
 check dev-flags-arm64 "build arm64" "the dev preset's flags build the program for 64-bit ARM, which prints the six lines" \
     dev_preset_builds_for aarch64-linux-gnu qemu-aarch64

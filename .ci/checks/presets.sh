@@ -13,17 +13,19 @@ readme_test_command() {
         mark_done preset-dev
 }
 
-# Every test of a preset runs, as many as in dev, and at most two are
+# Every test of a preset runs, as many as in ci-gcc, and at most two are
 # skipped (each saying why): for the builds whose tests run under an
-# emulator or another standard library.
+# emulator or another standard library. They run no sanitizer, so the
+# measure is ci-gcc, which runs none either: dev's sanitized tests have a
+# few of their own, and lack those of a build without AddressSanitizer.
 test_preset_whole() {
-    local preset="$1" dev_count count skipped
-    ensure_preset dev && test_preset "$preset" | tee "$here/$preset.log" &&
-        dev_count="$(ctest --preset dev -N | sed -n 's/^Total Tests: //p')" &&
+    local preset="$1" gcc_count count skipped
+    ensure_preset ci-gcc && test_preset "$preset" | tee "$here/$preset.log" &&
+        gcc_count="$(ctest --preset ci-gcc -N | sed -n 's/^Total Tests: //p')" &&
         count="$(ctest --preset "$preset" -N | sed -n 's/^Total Tests: //p')" &&
         skipped="$(grep -c '(Skipped)$' "$here/$preset.log" || true)" &&
-        echo "$preset: $count tests, $skipped skipped; dev: $dev_count tests" &&
-        [ "$count" -eq "$dev_count" ] && [ "$skipped" -le 2 ]
+        echo "$preset: $count tests, $skipped skipped; ci-gcc: $gcc_count tests" &&
+        [ "$count" -eq "$gcc_count" ] && [ "$skipped" -le 2 ]
 }
 
 # The libc++ build's program uses libc++, not libstdc++.
@@ -64,7 +66,7 @@ check readme-test-command "preset:dev" "the README's test command: the dev prese
 check gcc "preset:ci-gcc" "GCC build, warnings as errors, all tests" test_preset ci-gcc
 check clang "preset:ci-clang" "Clang build, warnings as errors, all tests" test_preset ci-clang
 check cxx20 "preset:ci-cxx20" "C++20 build, warnings as errors, all tests" test_preset ci-cxx20
-check libcxx "preset:ci-libcxx" "Clang with libc++, the standard library of macOS: every test" \
+check libcxx "preset:ci-libcxx preset:ci-gcc" "Clang with libc++, the standard library of macOS: every test" \
     test_preset_whole ci-libcxx
 check libcxx-links "preset:ci-libcxx" "the libc++ build's program links libc++ and not libstdc++" links_libcxx
 check sanitize "preset:ci-sanitize" "all tests under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" \
