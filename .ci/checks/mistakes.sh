@@ -58,7 +58,7 @@ one_mistake() {
     expect "the tree with the mistake to build" in_tree mistakes cmake --build --preset dev &&
         expect "the test command to fail" fails_into "$here/mistake.log" in_tree mistakes ctest --preset dev &&
         expect "the tests to say: $said" grep -F -- "$said" "$here/mistake.log" &&
-        { [[ "$said" != "a leak"* ]] ||
+        { [[ "$said" != *"a leak"* ]] ||
             expect "no leak blamed on an allocation that failed ('allocation N fails')" \
                 fails grep -E 'allocation [0-9]+ fails' "$here/mistake.log"; }
 }
@@ -74,33 +74,34 @@ ownership_mistakes() {
     false
 }
 
-# The bad accesses of README.md's table: the rows whose edit is in main, and
-# whose words are not of a leak. README.md says that the sanitizer build
-# names the line of each: AddressSanitizer must stop main at a line that the
-# edit touched (a moved line: between its new place and its old one).
+# The bad accesses of README.md's table: the rows whose words say that
+# AddressSanitizer stopped main at a line of app/main.cpp. The sanitizer
+# build without the tests (preset ci-sanitize, README.md's step 3) must stop
+# there too, at that line.
 bad_access_names() {
     local name
-    for name in $(perl .ci/learner-edits.pl list | awk -F '\t' '$1 ~ /^mistake-/ && $3 == "app/main.cpp" { print $1 }'); do
-        [[ "$(perl .ci/learner-edits.pl says "$name")" == "a leak"* ]] || echo "$name"
+    for name in $(perl .ci/learner-edits.pl list | awk -F '\t' '$1 ~ /^mistake-/ { print $1 }'); do
+        [[ "$(perl .ci/learner-edits.pl says "$name")" != "found by AddressSanitizer: "*"app/main.cpp:"*" in main"* ]] ||
+            echo "$name"
     done
 }
 
-stops_at_a_touched_line() {
-    local name="$1" first last line
-    read -r _ first last <<<"$touched"
+stops_at_the_named_line() {
+    local name="$1" named line
+    named="$(perl .ci/learner-edits.pl says "$name" | sed -n 's/.*app\/main\.cpp:\([0-9]*\) in main.*/\1/p')"
     expect "the sanitizer build of the tree with $(mistake_words "$name")" in_tree sanitized \
         sh -c 'cmake --preset ci-sanitize && cmake --build --preset ci-sanitize --target resume-clone' &&
         fails_into "$here/asan.log" in_tree sanitized build/ci-sanitize/resume-clone &&
         line="$(sed -n 's/^ *#0 .* in main .*app\/main.cpp:\([0-9]*\)$/\1/p' "$here/asan.log" | head -n 1)" &&
-        expect "AddressSanitizer to stop $(mistake_words "$name") in main at app/main.cpp:$first-$last (it said: ${line:-no line of main})" \
-            [ -n "$line" ] && [ "$line" -ge "$first" ] && [ "$line" -le "$last" ]
+        expect "AddressSanitizer to stop $(mistake_words "$name") in main at app/main.cpp:$named (it said: ${line:-no line of main})" \
+            [ "$line" = "$named" ]
 }
 
 asan_names_the_line() {
     local name wrong=()
     ensure_tree sanitized || return 1
     for name in $(bad_access_names); do
-        with_edit_in sanitized "$name" stops_at_a_touched_line "$name" || wrong+=("$(mistake_words "$name")")
+        with_edit_in sanitized "$name" stops_at_the_named_line "$name" || wrong+=("$(mistake_words "$name")")
     done
     [ ${#wrong[@]} -gt 0 ] || return 0
     printf 'not stopped at its line: %s\n' "${wrong[@]}"
