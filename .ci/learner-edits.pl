@@ -359,7 +359,9 @@ sub make_edit {
 # ---- The translation -------------------------------------------------------
 
 # Each row of README.zh-CN.md's table of mistakes quotes the code of its
-# row in README.md (and may quote more).
+# row in README.md (and may quote more), and gives the tests' words as
+# README.md does, in English, as the learner sees them, then their meaning
+# in Chinese: "WORDS（意为：...）".
 sub translation_problems {
     my @zh = read_lines($translation);
     my @zh_rows = table_rows('| 错误 |', @zh);
@@ -373,8 +375,14 @@ sub translation_problems {
         my @missing = grep { !$quoted{$_} } $cells->[0] =~ /`([^`]+)`/g;
         push @problems, "$translation:$zh_line: the row does not quote " . join(', ', map {"`$_`"} @missing)
             . ", as README.md:$line does" if @missing;
-        push @problems, "$translation:$zh_line: the tests' words differ from README.md:${line}'s"
-            if ($zh_cells->[1] // '') ne ($cells->[1] // '');
+        my $says = $zh_cells->[1] // '';
+        my $english = $cells->[1] // '';
+        if (substr($says, 0, length $english) ne $english) {
+            push @problems, "$translation:$zh_line: the tests' words differ from README.md:${line}'s";
+        } elsif (substr($says, length $english) !~ /^（意为：.*\p{Han}.*）$/) {
+            push @problems, "$translation:$zh_line: the tests' words should be followed by their meaning in Chinese, "
+                . "\"（意为：...）\"";
+        }
     }
     return @problems;
 }

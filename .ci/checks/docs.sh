@@ -89,16 +89,18 @@ prose_of() {
 # and none of the words that mean something else here: 命名构造函数 (the
 # named-constructor idiom), 测试版本 (a beta), 原件 (a paper original), 字段
 # (a field of Java or C#), 删除两次 and 重复删除 (a delete twice is 重复释放),
-# 代码副本 and 检出 (a git clone is a 工作副本), and word-for-word English
-# (一声不响, 撞上了它, 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型).
-# README.zh-CN.md names a double delete and a dangling pointer as Chinese
-# textbooks do: 重复释放, 悬垂指针.
+# 代码副本 and 检出 (a git clone is a 工作副本), 封存 (a freed block is
+# marked 禁止访问), 版本 for a build (a build is a 构建; 版本 is a version,
+# or a variant of the code), and word-for-word English (一声不响, 撞上了它,
+# 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型, 这一课). README.zh-CN.md
+# names a double delete, a dangling pointer and a smart pointer as Chinese
+# textbooks do: 重复释放, 悬垂指针, 智能指针.
 chinese_prose_reads_well() {
     local page status=0
     for page in README.zh-CN.md examples/README.zh-CN.md; do
         chinese_page_reads_well "$page" || { echo "in $page"; status=1; }
     done
-    for term in 重复释放 悬垂指针; do
+    for term in 重复释放 悬垂指针 智能指针; do
         grep -qF "$term" README.zh-CN.md || { echo "README.zh-CN.md never says $term"; status=1; }
     done
     return "$status"
@@ -113,8 +115,9 @@ chinese_page_reads_well() {
         if (/\*\*[^*]*：\*\*\S/) { print "no space after a bold run-in heading, whose asterisks GitHub then shows: $_\n"; $bad = 1 }
         ($text = $_) =~ s/`[^`]*`//g;
         if ($text =~ /(?<!\*)\*(?!\*)[^*]*$han[^*]*(?<!\*)\*(?!\*)/) { print "italic Chinese: $_\n"; $bad = 1 }
-        if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本|检出)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
-        if (/(一声不响|撞上了它|栽在它上面|收场|亲自删除|以状态 ?\d+ ?退出|本模型)/) { print "English word for word ($1): $_\n"; $bad = 1 }
+        if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本|检出|封存)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
+        if (/((?:计数|调试|发布|优化|[Ss]anitizer|Release|Debug|RelWithDebInfo|dev) ?版本)/) { print "版本 for a build, which is a 构建 ($1): $_\n"; $bad = 1 }
+        if (/(一声不响|撞上了它|栽在它上面|收场|亲自删除|以状态 ?\d+ ?退出|本模型|这一课)/) { print "English word for word ($1): $_\n"; $bad = 1 }
         $last = $_;
         END { exit $bad }'
 }
