@@ -67,6 +67,7 @@ const std::vector<const char*> kPolymorphicLines{
     "what dynamic_cast<Job*> gives for a Course: nullptr",
     "the Job that is copied by value next",
     "that Job copied by value into its base class: only the base's part, an Entry with the date",
+    "a Job assigned a Course through a reference to its base class: the Course's date, and still the Job's company",
 };
 
 // What line `index` of the example's output shows.
