@@ -70,6 +70,17 @@ const std::vector<const char*> kPolymorphicLines{
     "a Job assigned a Course through a reference to its base class: the Course's date, and still the Job's company",
 };
 
+const std::vector<const char*> kCloneFormsLines{
+    "a Job, printed after its clone was changed: WD here means the clone shares its parts",
+    "that Job's Clone, a std::unique_ptr<Job>, changed with no cast",
+    "that Job's Clone through an Entry&: anything but a Job here means DoClone lost the entry's kind",
+    "a Course, printed after its clone was changed: Weekend here means the clone shares its parts",
+    "that Course's Clone, which the template wrote, changed",
+    "that Course's Clone through an Entry&: anything but a Course here means the template's DoClone lost the kind",
+    "a PartTimeJob, with its hours",
+    "that PartTimeJob's Clone, which is Job's: a Job, without the hours",
+};
+
 // What line `index` of the example's output shows.
 std::string What(const Example& example, std::size_t index)
 {
@@ -125,6 +136,7 @@ const std::array kExamples{
     Example{"RuleOfZero", RESUME_CLONE_RULE_OF_ZERO, "demonstration.out", kSixLines},
     Example{"CopyByHand", RESUME_CLONE_COPY_BY_HAND, "demonstration.out", kSixLines},
     Example{"PolymorphicClone", RESUME_CLONE_POLYMORPHIC_CLONE, "polymorphic-clone.out", kPolymorphicLines},
+    Example{"CloneForms", RESUME_CLONE_CLONE_FORMS, "clone-forms.out", kCloneFormsLines},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, testing::ValuesIn(kExamples), RowName());
