@@ -25,8 +25,9 @@ namespace {
 namespace nvi {
 
 // An entry of a résumé, copied through Clone, which is not virtual: each
-// class says how it is copied in DoClone, which is. It is Entry, abstract,
-// of polymorphic-clone.cpp in all else.
+// class says how it is copied in DoClone, which is. In all else it is
+// polymorphic-clone.cpp's Entry: abstract, its assignments deleted, its
+// constructors protected.
 class Entry {
 public:
     virtual ~Entry() = default;
@@ -80,8 +81,8 @@ private:
 // base, and a covariant return type must name a complete class. The Clone
 // gives a Derived all the same, since by the time it is called Derived is
 // complete. The constructor is private, and Derived a friend, so that only
-// the class named can derive from it: `class Course final : public
-// Cloneable<Job>` does not compile.
+// the class named can derive from it:
+// `class Course final : public Cloneable<Job>` does not compile.
 template <typename Derived> class Cloneable : public Entry {
 public:
     [[nodiscard]] std::unique_ptr<Derived> Clone() const
@@ -126,8 +127,8 @@ private:
 // is its Clone, and copies only a Job. Nothing warns, since Job's Clone is
 // a full override. Marking that Clone `final` does not help: PartTimeJob
 // still compiles, only now it could not write a Clone of its own. What
-// prevents the mistake is `class Job final`, under which PartTimeJob does
-// not compile, as polymorphic-clone.cpp's Job is.
+// prevents the mistake is `class Job final`, as polymorphic-clone.cpp's Job
+// is: then PartTimeJob does not compile.
 namespace grandchild {
 
 class Entry {
