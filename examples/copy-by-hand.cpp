@@ -13,6 +13,7 @@
 
 #include <iostream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -30,12 +31,21 @@ struct WorkExperience {
     std::string company;
 };
 
-// A person's résumé, which owns its work entry alone through `work`.
+// A person's résumé, which owns its work entry alone through `work`. `work`
+// is never null: that is the class's promise, on which every function here
+// stands, reading *work with no check.
 //
 // It declares no move operations, and the compiler declares none for it
 // either, since it has a user-declared destructor and copy operations: a
 // résumé that could be moved is copied instead, which is right, only slower.
-// Adding a move constructor and a move assignment makes it the rule of five.
+// A move constructor and a move assignment would make it the rule of five,
+// and a move must leave the résumé it moves from one that keeps the promise.
+// A move that steals the pointer,
+// `work(std::exchange(other.work, nullptr))`, cannot throw, but leaves a
+// résumé with no entry: the copy constructor, SetWorkExperience and Display
+// would then each have to check for null, and the promise would be gone. A move that leaves a new, empty
+// entry behind keeps the promise, but it allocates, so it may throw, and a
+// std::vector would not use it (see after the class).
 // NOLINTNEXTLINE(cppcoreguidelines-special-member-functions): the rule of three, on purpose
 class Resume {
 public:
@@ -96,6 +106,16 @@ private:
     std::string age;
     WorkExperience* work;
 };
+
+// A std::vector that grows moves its elements into its new storage only if
+// their move cannot throw, and otherwise copies them (std::move_if_noexcept):
+// a move that threw halfway would leave some elements moved out, and the
+// vector could not be put back as it was. Resume has no move that cannot
+// throw, so a std::vector<Resume> copies each résumé, entry and all, every
+// time it grows.
+static_assert(std::is_same_v<decltype(std::move_if_noexcept(std::declval<Resume&>())), const Resume&>,
+              "a std::vector<Resume> that grows copies each résumé deeply: Resume has no noexcept move, since a "
+              "move that cannot throw would leave a résumé without an entry");
 
 }  // namespace
 

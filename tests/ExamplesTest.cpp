@@ -1,8 +1,8 @@
 // The programs of examples/, each run as the program is. What one prints is
 // compared with its fixture line by line, and a line that differs is reported
-// with what it shows, so that a copy made shallow is named as one. The
-// rule-of-zero example must also stay free of new and delete, which is its
-// point.
+// with what it shows, so that a copy made shallow is named as one. The two
+// examples at the rule of zero must also stay free of new, delete and Clone,
+// which is their point.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +67,31 @@ const std::vector<const char*> kPolymorphicLines{
     "what dynamic_cast<Job*> gives for a Course: nullptr",
     "the Job that is copied by value next",
     "that Job copied by value into its base class: only the base's part, an Entry with the date",
+    "a Job assigned a Course through a reference to its base class: the Course's date, and still the Job's company",
+};
+
+const std::vector<const char*> kCloneFormsLines{
+    "a Job, printed after its clone was changed: WD here means the clone shares its parts",
+    "that Job's Clone, a std::unique_ptr<Job>, changed with no cast",
+    "that Job's Clone through an Entry&: anything but a Job here means DoClone lost the entry's kind",
+    "a Course, printed after its clone was changed: Weekend here means the clone shares its parts",
+    "that Course's Clone, which the template wrote, changed",
+    "that Course's Clone through an Entry&: anything but a Course here means the template's DoClone lost the kind",
+    "a PartTimeJob, with its hours",
+    "that PartTimeJob's Clone, which is Job's: a Job, without the hours",
+};
+
+const std::vector<const char*> kVariantLines{
+    "a's name",
+    "a's job, printed after b's changed: b's here means the copy shares its entries with the original",
+    "a's course, printed after c's changed: c's here means the assigned copy shares its entries with a",
+    "b's name, copied from a",
+    "b's job, copied and then changed",
+    "b's course, copied",
+    "c's name, copied from a by the assignment",
+    "c's job, copied by the assignment",
+    "c's course, copied by the assignment and then changed",
+    "what std::get_if<Job> gives for an entry that holds a Course: nullptr",
 };
 
 // What line `index` of the example's output shows.
@@ -124,6 +149,8 @@ const std::array kExamples{
     Example{"RuleOfZero", RESUME_CLONE_RULE_OF_ZERO, "demonstration.out", kSixLines},
     Example{"CopyByHand", RESUME_CLONE_COPY_BY_HAND, "demonstration.out", kSixLines},
     Example{"PolymorphicClone", RESUME_CLONE_POLYMORPHIC_CLONE, "polymorphic-clone.out", kPolymorphicLines},
+    Example{"CloneForms", RESUME_CLONE_CLONE_FORMS, "clone-forms.out", kCloneFormsLines},
+    Example{"VariantEntries", RESUME_CLONE_VARIANT_ENTRIES, "variant-entries.out", kVariantLines},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleTest, testing::ValuesIn(kExamples), RowName());
@@ -168,10 +195,11 @@ std::string CodeOf(const std::string& source)
     return code;
 }
 
-// "line N: new" for each use of new or delete in the code of `source`.
-std::vector<std::string> OwnershipWordsIn(const std::string& source)
+// "line N: new" for each new, delete or Clone in the code of `source`: what
+// a class whose copy the compiler writes never needs.
+std::vector<std::string> CopyMachineryIn(const std::string& source)
 {
-    const std::regex word(R"(\b(new|delete)\b)");
+    const std::regex word(R"(\b(new|delete|Clone)\b)");
     std::vector<std::string> found;
     const std::vector<std::string> lines = LinesOf(CodeOf(source));
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -182,18 +210,40 @@ std::vector<std::string> OwnershipWordsIn(const std::string& source)
     return found;
 }
 
-TEST(ExampleSourceTest, RuleOfZeroUsesNeitherNewNorDelete)
+// An example whose résumé is at the rule of zero, and what keeps it there.
+struct RuleOfZeroSource {
+    const char* what;
+    const char* file;
+    const char* keep;
+
+    // How a failure message shows the row.
+    friend void PrintTo(const RuleOfZeroSource& source, std::ostream* out) { *out << source.what; }
+};
+
+class RuleOfZeroSourceTest : public testing::TestWithParam<RuleOfZeroSource> {};
+
+TEST_P(RuleOfZeroSourceTest, UsesNoNewDeleteOrClone)
 {
-    const std::string source = FileBytes(RESUME_CLONE_EXAMPLES "/rule-of-zero.cpp");
-    ASSERT_NE(source, "") << "cannot read examples/rule-of-zero.cpp";
-    const std::vector<std::string> found = OwnershipWordsIn(source);
-    EXPECT_TRUE(found.empty())
-        << "examples/rule-of-zero.cpp uses new or delete, at " << testing::PrintToString(found)
-        << ". The compiler's copy of a résumé is deep only while the résumé owns nothing through a pointer: keep "
-           "its entry a plain member, and write no copy, no destructor and no new or delete.";
+    const std::string file = GetParam().file;
+    const std::string source = FileBytes(RESUME_CLONE_EXAMPLES "/" + file);
+    ASSERT_NE(source, "") << "cannot read examples/" << file;
+    const std::vector<std::string> found = CopyMachineryIn(source);
+    EXPECT_TRUE(found.empty()) << "examples/" << file << " uses new, delete or Clone, at "
+                               << testing::PrintToString(found)
+                               << ". The compiler's copy of a résumé is deep only while every member's own copy is: "
+                               << "keep " << GetParam().keep
+                               << ", and write no copy, no destructor, no Clone and no new or delete.";
 }
 
-// Where the search for new and delete must look, and where it must not.
+const std::array kRuleOfZeroSources{
+    RuleOfZeroSource{"RuleOfZero", "rule-of-zero.cpp", "its entry a plain member"},
+    RuleOfZeroSource{"VariantEntries", "variant-entries.cpp",
+                     "its entries in a std::vector<std::variant<Job, Course>>"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Examples, RuleOfZeroSourceTest, testing::ValuesIn(kRuleOfZeroSources), RowName());
+
+// Where the search for new, delete and Clone must look, and where it must not.
 struct Source {
     const char* what;
     const char* text;
@@ -205,15 +255,16 @@ struct Source {
 
 class ExampleSourceWordsTest : public testing::TestWithParam<Source> {};
 
-TEST_P(ExampleSourceWordsTest, FindsNewAndDeleteInCodeOnly)
+TEST_P(ExampleSourceWordsTest, FindsNewDeleteAndCloneInCodeOnly)
 {
-    EXPECT_EQ(OwnershipWordsIn(GetParam().text), GetParam().found);
+    EXPECT_EQ(CopyMachineryIn(GetParam().text), GetParam().found);
 }
 
 const std::array kSources{
     Source{"InCode", "int* p = new int;\ndelete p;", {"line 1: new", "line 2: delete"}},
     Source{"DeletedFunction", "X(const X&) = delete;", {"line 1: delete"}},
-    Source{"InsideAName", "std::string newName; int undeleted;", {}},
+    Source{"InsideAName", "std::string newName; int undeleted; void CloneAll();", {}},
+    Source{"ACall", "auto copy = entry.Clone();", {"line 1: Clone"}},
     Source{"InComments", "// new\n/* delete\n new */ int a;\nnew A;", {"line 4: new"}},
     Source{"InLiterals", R"(auto s = "new // "; char q = '"'; auto t = "delete";)", {}},
     Source{"AfterAnEscapedQuote", R"(auto s = "\" new"; delete p;)", {"line 1: delete"}},
