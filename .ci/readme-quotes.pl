@@ -8,6 +8,10 @@
 #       the flowchart's deep and shallow subgraphs
 #   perl .ci/readme-quotes.pl shallow README TABLE-HEADER LINES
 #       the shallow column of that table
+#   perl .ci/readme-quotes.pl rewrite README TABLE-HEADER LINES SHALLOW-LINES
+#       writes all of those into README from the lines, a shallow cell in
+#       bold where it differs from the deep one (.ci/rewrite-readme-quotes
+#       runs it for both READMEs, from the fixture)
 #
 # Each difference is reported with the README's line number; the status is
 # 1 when there is one.
@@ -119,7 +123,48 @@ sub diagram {
     }
 }
 
-if ($what eq 'output') {
+# Rewrites every quote from the lines, in place.
+sub rewrite {
+    my ($shallow_file) = @_;
+    open my $sin, '<', $shallow_file or die "cannot read $shallow_file: $!\n";
+    chomp(my @shallow = <$sin>);
+    my ($start) = grep { $md[$_] eq '```text' } 0 .. $#md;
+    if (defined $start) {
+        my $end = $start + 1;
+        $end++ while $end <= $#md && $md[$end] !~ /^```/;
+        splice @md, $start + 1, $end - $start - 1, @lines;
+    }
+    my ($table) = grep { index($md[$_], $header) == 0 } 0 .. $#md;
+    for (my $i = ($table // $#md) + 2; defined $table && $i <= $#md && $md[$i] =~ /^\|/; $i++) {
+        my ($n) = $md[$i] =~ /^\|\s*(\d+)\s*\|/ or next;
+        my ($deep, $flat) = ($lines[$n - 1] // '', $shallow[$n - 1] // '');
+        my $cell = $flat eq $deep ? $flat : $flat =~ /^([^:：]*[:：])(.*)$/ ? "$1**$2**" : "**$flat**";
+        $md[$i] = "| $n | $deep | $cell |";
+    }
+    my ($chart) = grep { $md[$_] eq '```mermaid' && ($md[$_ + 1] // '') =~ /^flowchart/ } 0 .. $#md;
+    my ($subgraph, %count);
+    my %want = (deep => [[1, 3, 5], [2, 4, 6]], shallow => [[1, 3, 5], [6]]);
+    for (my $i = ($chart // $#md) + 1; defined $chart && $i <= $#md && $md[$i] !~ /^```/; $i++) {
+        if ($md[$i] =~ /^\s*subgraph\s+(\w+)/) { $subgraph = $1; next }
+        if ($md[$i] =~ /^\s*end\s*$/) { undef $subgraph; next }
+        next unless defined $subgraph && $want{$subgraph};
+        $md[$i] =~ s{(\w+)\["([^"]*)"\]}{
+            my ($id, $text) = ($1, $2);
+            my $entry = $text =~ /<br>/ ? 1 : 0;
+            my $n = $want{$subgraph}[$entry][ $count{$subgraph}{$entry}++ ];
+            my $data = join $text =~ /，/ ? '，' : ', ', split / /, data_of_line(line_of($n), $entry);
+            my $label = $entry ? $text =~ s/<br>.*$//r : $text =~ s/[:：].*$//r;
+            my $colon = $entry ? '<br>' : ($text =~ /^[^:：]*([:：]\s*)/ ? $1 : ': ');
+            "$id\[\"$label$colon$data\"\]";
+        }ge;
+    }
+    open my $out, '>', $readme or die "cannot write $readme: $!\n";
+    print $out "$_\n" for @md;
+}
+
+if ($what eq 'rewrite') {
+    rewrite(decode_utf8($ARGV[4] // die "usage: $0 rewrite README TABLE-HEADER LINES SHALLOW-LINES\n"));
+} elsif ($what eq 'output') {
     first_text_block();
     table_column(1, 'deep');
     diagram();

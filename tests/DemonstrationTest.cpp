@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "ChildProcess.h"
 #include "CountingAllocator.h"
 #include "FileBytes.h"
+#include "GbkText.h"
 #include "ReadableBytes.h"
 #include "RowName.h"
 
@@ -131,9 +133,39 @@ testing::AssertionResult StillWaitsForInput(ChildProcess& child)
     return testing::AssertionFailure() << "ended without waiting for input: " << testing::PrintToString(exit);
 }
 
+// Whether bytes are GBK text: ASCII bytes, and pairs of a lead byte
+// 0x81-0xFE and a trail byte 0x40-0xFE other than 0x7F.
+testing::AssertionResult IsGbk(const std::string& bytes)
+{
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            continue;
+        }
+        const auto trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+            return testing::AssertionFailure() << "not GBK at byte " << i << ":" << Hex(bytes, i);
+        }
+        ++i;
+    }
+    return testing::AssertionSuccess();
+}
+
+// The fixture's shape, whatever its names and companies: six GBK lines, each
+// ended by LF alone, every second one the work experience.
 TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 {
-    EXPECT_EQ(Fixture().size(), 105U);
+    const std::string fixture = Fixture();
+    ASSERT_FALSE(fixture.empty());
+    EXPECT_EQ(fixture.back(), '\n') << "the last line has no LF";
+    EXPECT_EQ(std::count(fixture.begin(), fixture.end(), '\n'), 6);
+    EXPECT_EQ(fixture.find('\r'), std::string::npos) << "a line ends with CR LF: the fixture holds LF line ends";
+    EXPECT_TRUE(IsGbk(fixture));
+    std::istringstream lines(fixture);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n) {
+        EXPECT_EQ(n % 2 == 0, line.rfind(kWorkExperienceLabel, 0) == 0) << "line " << n << ": " << Readable(line);
+    }
 }
 
 TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)

@@ -14,6 +14,7 @@
 #include "ByteCases.h"
 #include "CloneOf.h"
 #include "CoutCapture.h"
+#include "GbkText.h"
 #include "ReadableBytes.h"
 #include "RowName.h"
 
@@ -44,8 +45,8 @@ static_assert(!std::has_virtual_destructor_v<ICloneable>,
               "ICloneable's destructor is protected and not virtual by design: nothing is deleted through the "
               "interface, so nothing needs to find the destructor through it");
 
-// "工作经历：" in GBK, the label of every second line
-const std::string kLabel = "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA";
+// The label of every second line.
+const std::string& kLabel = kWorkExperienceLabel;
 // "男" and "女" in GBK
 const std::string kMale = "\xC4\xD0";
 const std::string kFemale = "\xC5\xAE";
@@ -84,10 +85,7 @@ TEST(ResumeDisplayTest, UnfilledResumePrintsNameTwoSpacesThenLabelAndOneSpace)
 
 TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
 {
-    EXPECT_TRUE(SameBytes("Ruvo \xC4\xD0 29\n"
-                          "\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-                          "1999-10-10 WC\n",
-                          Printed(*source)));
+    EXPECT_TRUE(SameBytes("Ruvo \xC4\xD0 29\n" + kLabel + "1999-10-10 WC\n", Printed(*source)));
 }
 
 // Each setter puts each of its values in its own place, and leaves the
