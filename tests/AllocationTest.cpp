@@ -45,9 +45,9 @@ std::string Printed(const Resume& resume)
 
 // One run of an operation with its nth allocation failing.
 struct Trial {
-    bool threw = false;         // it ended in std::bad_alloc
-    bool failed = false;        // the planned failure came
-    bool failedACheck = false;  // the operation itself failed a check of the test's
+    bool threw = false;          // it ended in std::bad_alloc
+    bool failed = false;         // the planned failure came
+    bool failedACheck = false;   // the operation itself failed a check of the test's
     std::size_t madeBefore = 0;  // calls of operator new before the run
     std::size_t aliveBefore = 0;
     std::size_t aliveAfter = 0;

@@ -137,13 +137,18 @@ testing::AssertionResult StillWaitsForInput(ChildProcess& child)
 // 0x81-0xFE and a trail byte 0x40-0xFE other than 0x7F.
 testing::AssertionResult IsGbk(const std::string& bytes)
 {
+    constexpr unsigned kAsciiLast = 0x7F;
+    constexpr unsigned kLeadFirst = 0x81;
+    constexpr unsigned kLast = 0xFE;  // of a lead byte and of a trail byte
+    constexpr unsigned kTrailFirst = 0x40;
+    constexpr unsigned kNotATrail = 0x7F;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
+        if (lead <= kAsciiLast) {
             continue;
         }
-        const auto trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
-        if (lead == 0x80 || lead == 0xFF || trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+        const unsigned trail = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0U;
+        if (lead < kLeadFirst || lead > kLast || trail < kTrailFirst || trail == kNotATrail || trail > kLast) {
             return testing::AssertionFailure() << "not GBK at byte " << i << ":" << Hex(bytes, i);
         }
         ++i;
@@ -152,7 +157,10 @@ testing::AssertionResult IsGbk(const std::string& bytes)
 }
 
 // The fixture's shape, whatever its names and companies: six GBK lines, each
-// ended by LF alone, every second one the work experience.
+// ended by LF alone, every second one the work experience. GoogleTest's
+// assertions expand to more branches than the check of cognitive
+// complexity allows in one function.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 {
     const std::string fixture = Fixture();

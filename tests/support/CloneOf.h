@@ -42,7 +42,8 @@ template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> C
         // The report may come while a test makes allocations fail.
         const allocations::Unfailing unfailing;
         const std::string called = CalledIn(&source);
-        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr" : "Clone returned " + called + " itself, not a copy")
+        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr"
+                                           : "Clone returned " + called + " itself, not a copy")
                       << ": it must make a new " << (called == "the résumé" ? "Resume" : "WorkExperience");
     }
     return {clone, DeleteUnlessSource<Cloned>{&source}};

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,10 +27,15 @@ namespace {
 // through one, points to.
 constexpr std::uintptr_t kFirstPage = 4096;
 
-// What it says is put together in fixed storage: a crash may come while
-// the counting allocator holds its lock, so nothing here may allocate.
-std::array<char, 64> addressWords{};
+// What it says is put together in fixed storage, with snprintf: a crash
+// may come while the counting allocator holds its lock, so nothing here may
+// allocate.
+constexpr std::size_t kAddressRoom = 64;
+constexpr std::size_t kWordsRoom = 512;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the words of the one crash
+std::array<char, kAddressRoom> addressWords{};
 
+// NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): snprintf is what works without operator new
 const char* AtAddress(std::uintptr_t address)
 {
     std::snprintf(addressWords.data(), addressWords.size(), " at address %#llx%s",
@@ -40,17 +46,18 @@ const char* AtAddress(std::uintptr_t address)
 
 void SayEnded(const char* how, const char* more = "")
 {
-    std::array<char, 512> words{};
+    std::array<char, kWordsRoom> words{};
     const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
     if (test == nullptr) {
         std::snprintf(words.data(), words.size(), "the test program ended, outside any test, %s%s\n", how, more);
     } else {
-        std::snprintf(words.data(), words.size(), "the test %s.%s ended %s%s\n", test->test_suite_name(),
-                      test->name(), how, more);
+        std::snprintf(words.data(), words.size(), "the test %s.%s ended %s%s\n", test->test_suite_name(), test->name(),
+                      how, more);
     }
     std::fputs(words.data(), stderr);
     std::fflush(stderr);
 }
+// NOLINTEND(cppcoreguidelines-pro-type-vararg)
 
 #if defined(_WIN32)
 
@@ -60,7 +67,9 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* exception)
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
         SayEnded("on an access violation", AtAddress(record.ExceptionInformation[1]));
     } else {
-        std::array<char, 16> code{};
+        constexpr std::size_t kCodeRoom = 16;
+        std::array<char, kCodeRoom> code{};
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see AtAddress
         std::snprintf(code.data(), code.size(), "%#lx", static_cast<unsigned long>(record.ExceptionCode));
         SayEnded("on exception ", code.data());
     }

@@ -184,7 +184,8 @@ std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
         if (two == std::string::npos) {
             continue;
         }
-        frames.push_back({symbol.substr(two + 1), Relative(symbol.substr(0, one)), symbol.substr(one + 1, two - one - 1)});
+        frames.push_back(
+            {symbol.substr(two + 1), Relative(symbol.substr(0, one)), symbol.substr(one + 1, two - one - 1)});
     }
     return frames;
 }
@@ -431,9 +432,8 @@ void CheckLeaksAtExit()
 // has.
 extern "C" {
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
-__attribute__((weak)) void __ubsan_get_current_report_data(const char** kind, const char** message,
-                                                            const char** file, unsigned* line, unsigned* column,
-                                                            char** address);
+__attribute__((weak)) void __ubsan_get_current_report_data(const char** kind, const char** message, const char** file,
+                                                           unsigned* line, unsigned* column, char** address);
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
 void __ubsan_on_report()
 {
@@ -452,8 +452,9 @@ void __ubsan_on_report()
     if (!said.empty()) {
         said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
     }
-    Say("found by UndefinedBehaviorSanitizer: " + (words.empty() ? std::string("undefined behaviour") : std::string(words)) +
-        ", at " + Relative(file) + ":" + std::to_string(line) + " (" + said + ")\n");
+    Say("found by UndefinedBehaviorSanitizer: " +
+        (words.empty() ? std::string("undefined behaviour") : std::string(words)) + ", at " + Relative(file) + ":" +
+        std::to_string(line) + " (" + said + ")\n");
 }
 
 // AddressSanitizer calls this before it prints a report.
