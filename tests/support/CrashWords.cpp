@@ -30,8 +30,8 @@ constexpr std::uintptr_t kFirstPage = 4096;
 // What it says is put together in fixed storage, with snprintf: a crash
 // may come while the counting allocator holds its lock, so nothing here may
 // allocate.
-constexpr std::size_t kAddressRoom = 64;
-constexpr std::size_t kWordsRoom = 512;
+constexpr std::size_t kAddressRoom = 128;
+constexpr std::size_t kWordsRoom = 1024;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the words of the one crash
 std::array<char, kAddressRoom> addressWords{};
 
