@@ -16,19 +16,38 @@ here=""
 # ---- The register ----------------------------------------------------------
 
 check_names=()
-declare -A check_needs=() check_what=() check_command=()
+declare -A check_needs=() check_what=() check_command=() check_tier=() check_about=()
 
-# check NAME NEEDS WHAT COMMAND [ARGUMENT...]: adds a check to the register.
-# NEEDS lists, between spaces, what it needs from the machine (see
-# requirement), and check:OTHER for each check that must pass first (a check
-# that waits for one that failed is not run); WHAT says what it protects;
-# the command passes or fails.
+# check [--extra] [--about TIME] NAME NEEDS WHAT COMMAND [ARGUMENT...]: adds a
+# check to the register, in one line beside the function it runs.
+#   --extra     outside the core tier (bash .ci/run --core leaves it out):
+#               emulators, budgets, other compilers, slow builds
+#   --about     its rough time in a whole run on 15 cores, for --list
+#   NEEDS       between spaces, what it needs, each a word of requirement
+#               below: preset:NAME (all that the preset builds with, read
+#               from CMakePresets.json), a tool, a locale, pinned (its
+#               expectations hold for the toolchain they were measured on
+#               only), check:OTHER (a check that must pass first). The
+#               driver sets the machine up from these, and nothing else.
+#   WHAT        what it protects; the command passes or fails.
+# A pinned check is outside the core too.
 check() {
+    local tier=core about="?"
+    while [[ "$1" == --* ]]; do
+        case "$1" in
+        --extra) tier=extra && shift ;;
+        --about) about="$2" && shift 2 ;;
+        *) echo "ci: check $*: no option $1" >&2 && return 1 ;;
+        esac
+    done
     local name="$1" needs="$2" what="$3"
     shift 3
+    [[ " $needs " != *" pinned "* ]] || tier=extra
     check_names+=("$name")
     check_needs[$name]="$needs"
     check_what[$name]="$what"
+    check_tier[$name]="$tier"
+    check_about[$name]="$about"
     printf -v "check_command[$name]" '%q ' "$@"
 }
 
@@ -45,10 +64,18 @@ waits_for() {
     done
 }
 
-# A check that waits on an emulator (Wine or qemu-user) runs beside the
-# others, since it spends most of its time waiting.
+# A check whose tests run under an emulator (Wine or qemu-user) runs beside
+# the others, since it spends most of its time waiting.
 runs_beside() {
-    [[ " ${check_needs[$1]} " =~ \ (wine|arm64|armhf|preset:ci-mingw[a-z-]*|preset:ci-arm[a-z0-9]*)\  ]]
+    local token tokens
+    read -ra tokens <<<"${check_needs[$1]}"
+    for token in "${tokens[@]}"; do
+        case "$token" in
+        preset:*) preset_needs "${token#preset:}" | grep -qx emulator && return 0 ;;
+        tool:qemu-* | tool:wine*) return 0 ;;
+        esac
+    done
+    return 1
 }
 
 # Runs one check in a subshell, in its own folder, with what it prints kept
@@ -58,6 +85,14 @@ run_one() {
     here="$scratch/checks/$1"
     mkdir -p "$here"
     (eval "${check_command[$1]}") >"$here/log" 2>&1 </dev/null
+}
+
+# What a preset needs, read from CMakePresets.json by .ci/preset-needs.pl;
+# once for each preset in a run.
+declare -A preset_needs_of=()
+preset_needs() {
+    [ -n "${preset_needs_of[$1]+set}" ] || preset_needs_of[$1]="$(perl .ci/preset-needs.pl "$1")" || return 1
+    echo "${preset_needs_of[$1]}"
 }
 
 # ---- What the checks need, and the set-up that provides it ---------------
@@ -76,101 +111,146 @@ first_of() {
 wine="$(first_of /usr/lib/wine/wine64 "$(command -v wine64 || true)")"
 wineserver="$(first_of /usr/lib/wine/wineserver /usr/lib/wine/wineserver64 "$(command -v wineserver || true)")"
 
+# The Debian package that has a tool, where its name is not the tool's.
+declare -A package_of=(
+    [c++]=g++ [clang++]=clang [ninja]=ninja-build [readelf]=binutils [nm]=binutils
+    [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
+    [aarch64-linux-gnu-g++]=g++-aarch64-linux-gnu [arm-linux-gnueabihf-g++]=g++-arm-linux-gnueabihf
+    [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [wine64]=wine64
+    [/usr/include/gtest/gtest.h]=libgtest-dev [/usr/src/googletest/CMakeLists.txt]=googletest
+    [/usr/share/i18n/locales/zh_CN]=locales
+)
+
+# What one check lacks, found by requirement: packages, and locales.
 need=()
 wanted_locales=()
-want() { command -v "$1" >/dev/null 2>&1 || [ -e "$1" ] || need+=("$2"); }
+want() {
+    local found="$1"
+    [ "$1" != wine64 ] || found="$wine"
+    command -v "$found" >/dev/null 2>&1 || [ -e "$found" ] || need+=("${package_of[$1]:-$1}")
+}
 want_locale() {
     wanted_locales+=("$1")
-    [[ "$1" != zh_CN.* ]] || want /usr/share/i18n/locales/zh_CN locales
+    [[ "$1" != zh_CN.* ]] || want /usr/share/i18n/locales/zh_CN
 }
 
-# What one word of a check's NEEDS stands for: a tool and the Debian package
-# that has it, a locale, or all that a preset builds and tests with.
+# What one word of a check's NEEDS stands for.
 requirement() {
+    local word
     case "$1" in
-    build)
-        want cmake cmake && want make make && want ninja ninja-build && want g++ g++ &&
-            want readelf binutils && want git git ;;
+    build) for word in cmake make ninja g++ readelf git; do want "$word"; done ;;
     # The tests run the program under these locales, and skip those rows
     # where one is missing.
-    tests)
-        requirement build && want /usr/include/gtest/gtest.h libgtest-dev &&
-            want_locale C.UTF-8 && want_locale zh_CN.GBK ;;
-    preset:dev | preset:ci-gcc | preset:ci-cxx20 | preset:ci-sanitize | preset:ci-fortify) requirement tests ;;
-    preset:ci-clang) requirement tests && requirement clang ;;
-    preset:ci-libcxx) requirement preset:ci-clang && requirement libcxx && requirement gtest-sources ;;
-    preset:ci-lint) requirement preset:ci-clang && requirement clang-tidy && requirement cppcheck ;;
-    preset:ci-mingw | preset:ci-mingw-optimised)
-        requirement tests && requirement mingw && requirement wine && requirement gtest-sources ;;
-    preset:ci-arm64) requirement tests && requirement arm64 && requirement gtest-sources ;;
-    preset:ci-armhf) requirement tests && requirement armhf && requirement gtest-sources ;;
-    clang) want clang++ clang ;;
-    libcxx) want /usr/include/c++/v1 libc++-dev && want /usr/include/c++/v1 libc++abi-dev ;;
-    gtest-sources) want /usr/src/googletest/CMakeLists.txt googletest ;;
-    mingw) want x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix ;;
-    wine) want "$wine" wine64 ;;
-    arm64) want aarch64-linux-gnu-g++ g++-aarch64-linux-gnu && want qemu-aarch64 qemu-user ;;
-    armhf) want arm-linux-gnueabihf-g++ g++-arm-linux-gnueabihf && want qemu-arm qemu-user ;;
-    git | clang-tidy | clang-format | cppcheck | valgrind | shellcheck | yamllint) want "$1" "$1" ;;
+    tests) requirement build && want /usr/include/gtest/gtest.h && want_locale C.UTF-8 && want_locale zh_CN.GBK ;;
+    preset:*)
+        for word in $(preset_needs "${1#preset:}"); do
+            requirement "$word" || return 1
+        done ;;
+    tool:*) want "${1#tool:}" ;;
+    file:*) want "${1#file:}" ;;
+    libcxx) [ -e /usr/include/c++/v1 ] || need+=(libc++-dev libc++abi-dev) ;;
     locale:*) want_locale "${1#locale:}" ;;
-    # Another check, which .ci/run runs first; nothing on the machine.
-    check:*) is_check "${1#check:}" || { echo "ci: a check waits for ${1#check:}, which is no check" >&2 && return 1; } ;;
-    *)
-        echo "ci: a check needs '$1', which .ci/lib.sh does not know" >&2
-        return 1
-        ;;
+    emulator | pinned | check:*) ;;
+    *) echo "ci: a check needs '$1', which requirement in .ci/lib.sh does not know" >&2 && return 1 ;;
     esac
 }
 
-# What changes the machine runs as root: directly, or through sudo, which
-# only CI may use without asking.
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    as_root=(sudo)
-fi
-may_change_machine() {
-    [ "$(id -u)" -eq 0 ] || { [ -n "${CI:-}" ] && command -v sudo >/dev/null 2>&1; }
-}
-
-# A new machine may lack some of what the chosen checks need. CI (CI set,
-# or running as root) installs it, through sudo when it is not root; on a
-# developer's machine this only says what to install, and stops.
-set_up_machine() {
-    local name token tokens wanted charset listed
-    for name in "$@"; do
-        read -ra tokens <<<"${check_needs[$name]}"
-        for token in "${tokens[@]}"; do
-            requirement "$token" || return 1
-        done
-    done
-    if [ ${#need[@]} -gt 0 ]; then
-        mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
-        if ! may_change_machine; then
-            echo "ci: missing: ${need[*]}"
-            echo "ci: install them, then run this again: sudo apt-get install ${need[*]}"
-            return 1
-        fi
-        echo "ci: installing ${need[*]}"
-        "${as_root[@]}" apt-get update -qq &&
-            "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-                apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null || return 1
-    fi
-    # locale -a lists a locale with the name of its charset in lower case,
-    # without dashes.
-    [ ${#wanted_locales[@]} -gt 0 ] || return 0
-    mapfile -t wanted_locales < <(printf '%s\n' "${wanted_locales[@]}" | sort -u)
+# The locales of wanted_locales that the machine lacks. locale -a lists a
+# locale with the name of its charset in lower case, without dashes.
+missing_locales() {
+    local wanted charset
     for wanted in "${wanted_locales[@]}"; do
         charset="${wanted#*.}"
-        listed="${wanted%%.*}.$(tr -d - <<<"${charset,,}")"
-        locale -a 2>/dev/null | grep -xF "$listed" >/dev/null && continue
-        local make_it=(localedef -i "${wanted%%.*}" -f "${wanted#*.}" "$wanted")
-        if ! may_change_machine; then
-            echo "ci: missing: the $wanted locale"
-            echo "ci: make it, then run this again: sudo ${make_it[*]}"
-            return 1
+        locale -a 2>/dev/null | grep -qxF "${wanted%%.*}.$(tr -d - <<<"${charset,,}")" || echo "$wanted"
+    done
+}
+
+# What a check lacks, one a line: package NAME or locale NAME.
+lacks() {
+    local token tokens
+    need=() wanted_locales=()
+    read -ra tokens <<<"${check_needs[$1]}"
+    for token in "${tokens[@]}"; do
+        requirement "$token" || return 1
+    done
+    [ ${#need[@]} -eq 0 ] || printf 'package %s\n' "${need[@]}"
+    missing_locales | sed 's/^/locale /'
+}
+
+# The toolchain that the pinned checks' expectations were measured on (exit
+# statuses of a crash, AddressSanitizer's frames, an instruction budget),
+# and the one a check would use here: the system, and the compiler of its
+# presets (the default one, ${CXX:-c++}, for a build without a preset).
+pinned_toolchain="debian 12, GCC 12, x86_64-linux-gnu"
+toolchain_of() {
+    local compiler="$1" kind
+    command -v "$compiler" >/dev/null 2>&1 || { echo "no $compiler"; return; }
+    kind=GCC
+    ! "$compiler" --version 2>/dev/null | head -n 1 | grep -qi clang || kind=Clang
+    # shellcheck disable=SC1091
+    echo "$(. /etc/os-release 2>/dev/null && echo "$ID $VERSION_ID"), $kind $("$compiler" -dumpversion | cut -d. -f1), $("$compiler" -dumpmachine)"
+}
+# Empty when a pinned check can hold here; otherwise why it is skipped.
+pin_mismatch() {
+    local token tokens compilers=() compiler here_is
+    [[ " ${check_needs[$1]} " == *" pinned "* ]] || return 0
+    read -ra tokens <<<"${check_needs[$1]}"
+    for token in "${tokens[@]}"; do
+        [[ "$token" != preset:* ]] || compilers+=("$(preset_needs "${token#preset:}" | sed -n '2s/^tool://p')")
+    done
+    [ ${#compilers[@]} -gt 0 ] || compilers=("${CXX:-c++}")
+    for compiler in "${compilers[@]}"; do
+        here_is="$(toolchain_of "$compiler")"
+        [ "$here_is" = "$pinned_toolchain" ] ||
+            { echo "its expectations were measured on $pinned_toolchain; here $compiler is $here_is" && return; }
+    done
+}
+
+# A new machine may lack some of what the chosen checks need. With
+# --install, or in CI (CI set), the driver installs the packages and makes
+# the locales, through sudo when it is not root. Otherwise it changes
+# nothing: it says what is missing and the commands that would add it, and
+# the checks that lack something are not run (unable[NAME] says why).
+declare -A unable=()
+install_wanted=false
+set_up_machine() {
+    local name line packages=() locales=() wanted
+    declare -A lacking=()
+    for name in "$@"; do
+        lacking[$name]="$(lacks "$name")" || return 1
+        while read -r kind what; do
+            case "$kind" in
+            package) packages+=("$what") ;;
+            locale) locales+=("$what") ;;
+            esac
+        done <<<"${lacking[$name]}"
+    done
+    [ ${#packages[@]} -eq 0 ] || mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
+    [ ${#locales[@]} -eq 0 ] || mapfile -t locales < <(printf '%s\n' "${locales[@]}" | sort -u)
+    [ ${#packages[@]} -gt 0 ] || [ ${#locales[@]} -gt 0 ] || return 0
+    local as_root=()
+    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+    if $install_wanted || [ -n "${CI:-}" ]; then
+        if [ ${#packages[@]} -gt 0 ]; then
+            echo "ci: installing ${packages[*]}"
+            "${as_root[@]}" apt-get update -qq &&
+                "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+                    apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null || return 1
         fi
-        echo "ci: making the $wanted locale"
-        "${as_root[@]}" "${make_it[@]}" || return 1
+        for wanted in "${locales[@]}"; do
+            echo "ci: making the $wanted locale"
+            "${as_root[@]}" localedef -i "${wanted%%.*}" -f "${wanted#*.}" "$wanted" || return 1
+        done
+        return 0
+    fi
+    echo "ci: this machine lacks what some checks need; nothing is installed without --install (or CI set):"
+    [ ${#packages[@]} -eq 0 ] || echo "ci:   packages: ${packages[*]}; to add them: sudo apt-get install ${packages[*]}"
+    for wanted in "${locales[@]}"; do
+        echo "ci:   the $wanted locale; to make it: sudo localedef -i ${wanted%%.*} -f ${wanted#*.} $wanted"
+    done
+    echo "ci:   or run this again with --install"
+    for name in "$@"; do
+        [ -z "${lacking[$name]}" ] || unable[$name]="lacks $(tr '\n' ' ' <<<"${lacking[$name]}" | sed 's/ $//; s/package //g; s/locale \([^ ]*\)/the \1 locale/g')"
     done
 }
 

@@ -50,9 +50,9 @@ installs() {
         prints_expected "$fixture" "$here/prefix/bin/resume-clone"
 }
 
-check hardened "preset:ci-gcc" "the Linux presets' programs are linked with RELRO, BIND_NOW and no executable stack" \
+check --extra --about "1 s" hardened "preset:ci-gcc" "the Linux presets' programs are linked with RELRO, BIND_NOW and no executable stack" \
     linked_hardened
-check plain-release "build" "a build with no build type given is a Release build" plain_build
-check plain-ctest "build" "ctest in that build fails and says where the tests are" plain_ctest_fails
-check links-only-stdlib "build" "the program links nothing but the standard library" links_only_standard_library
-check installs "build" "cmake --install puts a working program into PREFIX/bin" installs
+check --about "15 s" plain-release "build" "a build with no build type given is a Release build" plain_build
+check --about "2 s" plain-ctest "build" "ctest in that build fails and says where the tests are" plain_ctest_fails
+check --about "1 s" links-only-stdlib "build" "the program links nothing but the standard library" links_only_standard_library
+check --about "1 s" installs "build" "cmake --install puts a working program into PREFIX/bin" installs

@@ -21,11 +21,11 @@ dev_preset_builds_for() {
         prints_expected "$fixture" "$qemu" -L "/usr/$triple" "$build/resume-clone"
 }
 
-check arm64 "preset:ci-arm64 preset:ci-gcc" "Linux on 64-bit ARM, cross-built: every test under qemu-aarch64" \
+check --extra --about "1 min" arm64 "preset:ci-arm64 preset:ci-gcc" "Linux on 64-bit ARM, cross-built: every test under qemu-aarch64" \
     test_preset_whole ci-arm64
-check armhf "preset:ci-armhf preset:ci-gcc" "Linux on 32-bit ARM, cross-built: every test under qemu-arm" \
+check --extra --about "1 min" armhf "preset:ci-armhf preset:ci-gcc" "Linux on 32-bit ARM, cross-built: every test under qemu-arm" \
     test_preset_whole ci-armhf
-check dev-flags-arm64 "build arm64" "the dev preset's flags build the program for 64-bit ARM, which prints the six lines" \
+check --extra --about "20 s" dev-flags-arm64 "build tool:aarch64-linux-gnu-g++ tool:qemu-aarch64" "the dev preset's flags build the program for 64-bit ARM, which prints the six lines" \
     dev_preset_builds_for aarch64-linux-gnu qemu-aarch64
-check dev-flags-armhf "build armhf" "the dev preset's flags build the program for 32-bit ARM, which prints the six lines" \
+check --extra --about "20 s" dev-flags-armhf "build tool:arm-linux-gnueabihf-g++ tool:qemu-arm" "the dev preset's flags build the program for 32-bit ARM, which prints the six lines" \
     dev_preset_builds_for arm-linux-gnueabihf qemu-arm

@@ -122,17 +122,17 @@ chinese_page_reads_well() {
         END { exit $bad }'
 }
 
-check readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
-check learner-edits "" \
+check --about "1 s" readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
+check --about "1 s" learner-edits "" \
     "each edit that README.md tells a learner to make (steps 1, 4 and 5, the questions' \"Try it\") matches the code, and its translation quotes the same code" \
     perl .ci/learner-edits.pl check
-check readme-output "" \
+check --about "1 s" readme-output "" \
     "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram)" \
     readmes_quote_the_program
-check examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
+check --about "1 s" examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
     examples_readme_quotes_them
-check readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
+check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
-check chinese-prose "" \
+check --about "1 s" chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well

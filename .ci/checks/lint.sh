@@ -45,12 +45,13 @@ shell_files_clean() {
     shellcheck -x .ci/run .ci/lib.sh .ci/checks/*.sh cmake/run-under-wine.sh
 }
 
-check lint "preset:ci-lint" "clang-tidy and cppcheck find nothing in the program, the model and the tests" \
+check --about "1 min" lint "preset:ci-lint" "clang-tidy and cppcheck find nothing in the program, the model and the tests" \
     ensure_preset ci-lint
-check format "clang-format git" "every C++ file is formatted as .clang-format says" formatted
-check utf8 "git" "every C++ source and CMake file is valid UTF-8" sources_are_utf8
-check lint-windows-and-baseline "tests mingw gtest-sources clang-tidy" \
+check --about "1 s" format "tool:clang-format tool:git" "every C++ file is formatted as .clang-format says" formatted
+check --about "1 s" utf8 "tool:git" "every C++ source and CMake file is valid UTF-8" sources_are_utf8
+check --extra --about "20 s" lint-windows-and-baseline \
+    "tests tool:x86_64-w64-mingw32-g++-posix file:/usr/src/googletest/CMakeLists.txt tool:clang-tidy" \
     "clang-tidy finds nothing in the Windows-only code and the cost baseline" rest_lint_clean
-check shellcheck "shellcheck" "shellcheck finds nothing in .ci/run, .ci/lib.sh, .ci/checks/ and cmake/run-under-wine.sh" \
+check --about "5 s" shellcheck "tool:shellcheck" "shellcheck finds nothing in .ci/run, .ci/lib.sh, .ci/checks/ and cmake/run-under-wine.sh" \
     shell_files_clean
-check yamllint "yamllint" "the hosted CI workflow is valid YAML" yamllint -d relaxed .github/workflows/ci.yml
+check --about "1 s" yamllint "tool:yamllint" "the hosted CI workflow is valid YAML" yamllint -d relaxed .github/workflows/ci.yml

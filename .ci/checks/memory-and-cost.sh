@@ -73,11 +73,11 @@ costs_little_more_than_plain_output() {
         [ $((program * 100)) -le $((plain * 103)) ]
 }
 
-check valgrind-demonstration "build valgrind" "valgrind: no memory error and no leaked block in the demonstration" \
+check --extra --about "2 s" valgrind-demonstration "build tool:valgrind" "valgrind: no memory error and no leaked block in the demonstration" \
     valgrind_demonstration
-check valgrind-allocation-tests "preset:ci-gcc valgrind" \
+check --extra --about "3 s" valgrind-allocation-tests "preset:ci-gcc tool:valgrind" \
     "valgrind: the allocation tests pass, their own operator new in place of valgrind's, with no memory error" \
     valgrind_allocation_tests
-check cost "build valgrind" \
+check --about "3 s" cost "build tool:valgrind pinned" \
     "the model's own work is at most 8,000 instructions, and the whole run within 3% of plain output" \
     costs_little_more_than_plain_output

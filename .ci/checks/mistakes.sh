@@ -108,9 +108,9 @@ asan_names_the_line() {
     false
 }
 
-check deleted-copies "tests check:learner-edits" \
+check --about "15 s" deleted-copies "tests check:learner-edits" \
     "without the deleted copy operations the build stops, saying why a résumé must not be copied" deleted_copies
-check asan-names-the-line "preset:ci-sanitize check:learner-edits" \
+check --about "10 s" asan-names-the-line "preset:ci-sanitize pinned check:learner-edits" \
     "the sanitizer build stops each bad access of README.md's table at its line of app/main.cpp" asan_names_the_line
-check ownership-mistakes "tests check:learner-edits" \
+check --about "40 s" ownership-mistakes "tests check:learner-edits" \
     "each ownership mistake of README.md's table fails the tests in the table's words" ownership_mistakes

@@ -61,22 +61,22 @@ sigchld_ignored() {
             build/ci-gcc/tests/demonstration_tests
 }
 
-check readme-test-command "preset:dev" "the README's test command: the dev preset configured, built and tested" \
+check --about "1 min" readme-test-command "preset:dev" "the README's test command: the dev preset configured, built and tested" \
     readme_test_command
-check gcc "preset:ci-gcc" "GCC build, warnings as errors, all tests" test_preset ci-gcc
-check clang "preset:ci-clang" "Clang build, warnings as errors, all tests" test_preset ci-clang
-check cxx20 "preset:ci-cxx20" "C++20 build, warnings as errors, all tests" test_preset ci-cxx20
-check libcxx "preset:ci-libcxx preset:ci-gcc" "Clang with libc++, the standard library of macOS: every test" \
+check --extra --about "20 s" gcc "preset:ci-gcc" "GCC build, warnings as errors, all tests" test_preset ci-gcc
+check --extra --about "15 s" clang "preset:ci-clang" "Clang build, warnings as errors, all tests" test_preset ci-clang
+check --extra --about "15 s" cxx20 "preset:ci-cxx20" "C++20 build, warnings as errors, all tests" test_preset ci-cxx20
+check --extra --about "15 s" libcxx "preset:ci-libcxx preset:ci-gcc" "Clang with libc++, the standard library of macOS: every test" \
     test_preset_whole ci-libcxx
-check libcxx-links "preset:ci-libcxx" "the libc++ build's program links libc++ and not libstdc++" links_libcxx
-check sanitize "preset:ci-sanitize" "all tests under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" \
+check --extra --about "1 s" libcxx-links "preset:ci-libcxx" "the libc++ build's program links libc++ and not libstdc++" links_libcxx
+check --extra --about "25 s" sanitize "preset:ci-sanitize" "all tests under AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer" \
     test_preset ci-sanitize
-check sanitizer-sees-blocks "preset:ci-sanitize" \
+check --extra --about "1 s" sanitizer-sees-blocks "preset:ci-sanitize" \
     "with the counting allocator linked, AddressSanitizer still stops an access just outside a block" \
     sanitizer_sees_past_blocks
-check fortify "preset:ci-fortify" "optimised GCC build (RelWithDebInfo), where _FORTIFY_SOURCE acts: all tests" \
+check --extra --about "20 s" fortify "preset:ci-fortify" "optimised GCC build (RelWithDebInfo), where _FORTIFY_SOURCE acts: all tests" \
     test_preset ci-fortify
-check fortify-acts "preset:ci-fortify preset:ci-gcc" \
+check --extra --about "1 s" fortify-acts "preset:ci-fortify preset:ci-gcc" \
     "_FORTIFY_SOURCE makes checked calls in the optimised build, and only there" fortified
-check sigchld-ignored "preset:ci-gcc" "the demonstration tests pass when started with SIGCHLD ignored" \
+check --extra --about "2 s" sigchld-ignored "preset:ci-gcc" "the demonstration tests pass when started with SIGCHLD ignored" \
     sigchld_ignored

@@ -27,17 +27,22 @@ shallow_tests_built() {
     ensure_tree shallow make_shallow && expect "the shallow tree's tests to build" ensure_tree_built shallow dev
 }
 
-# 1. The shallow lines (every entry the last one set), and status 139.
-shallow_lines_and_status() {
+# 1. The shallow lines: every entry the last one set.
+shallow_lines() {
     local last
     shallow_program_output "$here/shallow.out" &&
-        expect "the shallow program to end with status 139, as README.md says (it ended with $program_status)" \
-            [ "$program_status" -eq 139 ] &&
-        expect "README.md to say 'exit status: 139'" grep -F 'exit status: 139' README.md &&
         last="$(sed -n 6p "$fixture")" &&
         LC_ALL=C sed "2s/.*/$last/;4s/.*/$last/" "$fixture" >"$here/expected.out" &&
         expect "the shallow program to print the six lines with lines 2 and 4 as line 6 (one shared entry)" \
             cmp "$here/expected.out" "$here/shallow.out"
+}
+
+# Then it crashes, with the status that README.md shows.
+shallow_crash() {
+    shallow_program_output "$here/shallow.out" &&
+        expect "the shallow program to end with status 139, as README.md says (it ended with $program_status)" \
+            [ "$program_status" -eq 139 ] &&
+        expect "README.md to say 'exit status: 139'" grep -F 'exit status: 139' README.md
 }
 
 # 2. The test that tells the story fails in the words README.md quotes.
@@ -113,15 +118,18 @@ asan_story() {
             grep -E "#2 .* in main .*app/main.cpp:$delete_a\$" "$here/asan.log"
 }
 
-check shallow-lines "tests check:learner-edits" "the shallow copy prints the shallow lines and ends with status 139, as README.md says" \
-    shallow_lines_and_status
-check shallow-story-test "tests check:learner-edits" "on the shallow copy, the test that tells the story fails in the words README.md quotes" \
+check --about "20 s" shallow-lines "tests check:learner-edits" \
+    "the shallow copy prints the shallow lines, as README.md says" shallow_lines
+check --about "1 s" shallow-crash "tests pinned check:learner-edits" \
+    "the shallow copy then ends with status 139, as README.md says" shallow_crash
+check --about "10 s" shallow-story-test "tests pinned check:learner-edits" \
+    "on the shallow copy, the test that tells the story fails in the words README.md quotes, its crash included" \
     story_test_words
-check shallow-suite "tests check:learner-edits" \
+check --about "5 s" shallow-suite "tests check:learner-edits" \
     "on the shallow copy, the suite names the use after delete, claims no leak, and each failing test said why" \
     shallow_suite
-check unflushed "tests check:learner-edits" 'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' \
-    unflushed_lines_die
-check asan-story "preset:ci-sanitize check:learner-edits" \
+check --about "5 s" unflushed "tests pinned check:learner-edits" \
+    'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' unflushed_lines_die
+check --about "5 s" asan-story "preset:ci-sanitize pinned check:learner-edits" \
     "AddressSanitizer tells the shallow copy's story: a use after free in ~Resume, from delete b, of what delete a freed" \
     asan_story

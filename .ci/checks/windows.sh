@@ -40,8 +40,8 @@ chinese_windows_build_and_tests() {
     return "$status"
 }
 
-check windows "preset:ci-mingw" "Windows build: every test passes under Wine, and the program prints the six lines with CR LF" \
+check --extra --about "75 s" windows "preset:ci-mingw" "Windows build: every test passes under Wine, and the program prints the six lines with CR LF" \
     windows_build_and_tests
-check windows-chinese "preset:ci-mingw-optimised locale:zh_CN.UTF-8" \
+check --extra --about "75 s" windows-chinese "preset:ci-mingw-optimised locale:zh_CN.UTF-8" \
     "optimised Windows build from folders named in Chinese, under code page 936: every test passes" \
     chinese_windows_build_and_tests
