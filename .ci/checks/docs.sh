@@ -136,3 +136,43 @@ check --about "20 s" readme-shallow-column "tests check:learner-edits" "both REA
 check --about "1 s" chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well
+
+# HACKING.md names only what exists: every file it gives (a path in
+# backquotes, or a line of its layout of tests/support/), every preset, and
+# the commands it shows that change nothing run. A name that git ignores
+# (CMakeUserPresets.json) is one that a maintainer makes.
+# shellcheck disable=SC2016
+hacking_is_true() {
+    local name status=0 presets
+    presets="$(perl -MJSON::PP -e 'local $/; print "$_->{name}\n" for @{ decode_json(<STDIN>)->{configurePresets} }' \
+        <CMakePresets.json)" || return 1
+    while IFS= read -r name; do
+        [ -e "$name" ] || git check-ignore -q "$name" || { echo "HACKING.md names $name, which is not in the tree"; status=1; }
+    done < <(prose_of HACKING.md | grep -o '`[^`]*`' | tr -d '`' | grep -E '^\.?[A-Za-z0-9_./-]+\.(h|cpp|cmake|json|md|sh|pl|yml|txt|out)$|^[a-z.]+/[A-Za-z0-9_./-]*$|^\.ci/[a-z-]+$' | grep -v '^/' | sort -u
+        awk '/^## Layout of the tests/ { on = 1 } on && /^```text/ { inside = 1; next } inside && /^```/ { exit } inside { print "tests/support/" $1 }' HACKING.md)
+    while IFS= read -r name; do
+        grep -qxF "$name" <<<"$presets" || { echo "HACKING.md names the preset $name, which CMakePresets.json has not"; status=1; }
+    done < <({ prose_of HACKING.md | grep -o '`\(dev\|ci\)[a-z0-9-]*`' | tr -d '`'; grep -o -- '--preset [a-z0-9-][a-z0-9-]*' HACKING.md | cut -d' ' -f2; } | sort -u)
+    # Every support file has its line in the layout.
+    for name in tests/support/*; do
+        awk '/^## Layout of the tests/ { on = 1 } on' HACKING.md | grep -q "^${name##*/} " ||
+            { echo "HACKING.md's layout has no line for $name"; status=1; }
+    done
+    bash .ci/run --list >"$here/list" || { echo "HACKING.md's bash .ci/run --list failed"; status=1; }
+    return "$status"
+}
+
+# bash .ci/rewrite-readme-quotes, run on a copy of the tree, changes
+# nothing: the READMEs' quotes are what it writes.
+quotes_rewrite_to_themselves() {
+    local tree
+    ensure_tree rewritten && tree="$(tree_of rewritten)" &&
+        in_tree rewritten bash .ci/rewrite-readme-quotes &&
+        cmp README.md "$tree/README.md" && cmp README.zh-CN.md "$tree/README.zh-CN.md"
+}
+
+check --about "1 s" hacking-true "tool:git" \
+    "HACKING.md names only files and presets that exist, has a line for each file of tests/support/, and its --list runs" \
+    hacking_is_true
+check --about "1 s" readme-quotes-rewritten "" \
+    "bash .ci/rewrite-readme-quotes, run on the tree, leaves both READMEs as they are" quotes_rewrite_to_themselves
