@@ -1,5 +1,12 @@
 #pragma once
 
+// Runs a program as a child process for the tests, with its three standard
+// streams wired as a test asks, every wait and write under a deadline, and
+// the child's own children ended with it, on the model of Python's
+// subprocess. No packaged process library reaches every compiler that the
+// tests run on (GCC, Clang, AppleClang, MSVC, MinGW-w64 under Wine); one
+// implementation file serves each platform family.
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,12 @@
 #include <cstddef>
 #include <string>
 
+// What no sanitizer does, on every platform: planned allocation failures,
+// the blocks that each operation makes and frees, and the check of new
+// against delete[] that a replaced operator new hides from
+// AddressSanitizer. Where no sanitizer runs (MinGW-w64), it also names a
+// block deleted twice.
+//
 // A program that links CountingAllocator.cpp gets a global operator new and
 // operator delete, in every form, that count the blocks alive and fail on
 // request. They stop the program, saying why, when a block is deleted twice

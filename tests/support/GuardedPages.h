@@ -7,7 +7,10 @@
 // counted run on such pages and seals each one that is deleted, so that a
 // read through a pointer to a deleted object is caught where it happens
 // and named, instead of reading stale bytes. Each platform family
-// implements this in a file of its own.
+// implements this in a file of its own. No packaged tool does this where no
+// sanitizer runs: MinGW-w64 has no sanitizer runtime, so the Windows build,
+// under Wine here, gets its words for a use after delete from these pages.
+// Under AddressSanitizer nothing is sealed.
 namespace guarded {
 
 // The size of a page: a sealed block takes whole pages.
