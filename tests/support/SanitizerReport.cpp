@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <array>
 #include <cctype>
@@ -188,6 +189,27 @@ std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
             {symbol.substr(two + 1), Relative(symbol.substr(0, one)), symbol.substr(one + 1, two - one - 1)});
     }
     return frames;
+}
+
+// The frames of the running thread, from here outward.
+std::vector<Frame> CurrentFrames()
+{
+    struct Stack {
+        std::array<void*, 64> pcs{};
+        std::size_t count = 0;
+    } stack;
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* argument) {
+            auto& collected = *static_cast<Stack*>(argument);
+            if (collected.count == collected.pcs.size()) {
+                return _URC_END_OF_STACK;
+            }
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+            collected.pcs.at(collected.count++) = reinterpret_cast<void*>(_Unwind_GetIP(context));
+            return _URC_NO_REASON;
+        },
+        &stack);
+    return Symbolized(stack.pcs.data(), stack.count);
 }
 
 // ---- A report's text, read back -------------------------------------------
@@ -452,9 +474,13 @@ void __ubsan_on_report()
     if (!said.empty()) {
         said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
     }
+    // Its place is the check's; the stack says which of the learner's
+    // functions it was in, and who called it.
+    const std::string where = Where(CurrentFrames());
     Say("found by UndefinedBehaviorSanitizer: " +
-        (words.empty() ? std::string("undefined behaviour") : std::string(words)) + ", at " + Relative(file) + ":" +
-        std::to_string(line) + " (" + said + ")\n");
+        (words.empty() ? std::string("undefined behaviour") : std::string(words)) + ", at " +
+        (where.empty() ? Relative(file) + ":" + std::to_string(line) : where) + " (" + said + ")\n");
+    SayWhatWasAlive();
 }
 
 // AddressSanitizer calls this before it prints a report.
