@@ -99,8 +99,8 @@ testing::AssertionResult Sound(const Trial& trial)
     }
     if (trial.aliveAfter < trial.aliveBefore) {
         return testing::AssertionFailure()
-               << trial.aliveBefore - trial.aliveAfter << " blocks that the operation did not make were freed: "
-               << "does a copy share what its source owns?";
+               << trial.aliveBefore - trial.aliveAfter << " blocks that the operation did not make were freed: it "
+               << "deleted what was there before it, which something else may still use";
     }
     if (trial.threw != trial.failed) {
         return testing::AssertionFailure()

@@ -341,9 +341,18 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";
     }
     if (count->alive != 0) {
-        return testing::AssertionFailure() << allocations::Leak(count->alive)
-                                           << " (a build with LeakSanitizer, as the dev preset's tests, says where "
-                                              "each was made)";
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+        return testing::AssertionFailure()
+               << allocations::Leak(count->alive)
+               << " by the counted run, and LeakSanitizer did not say where: a pointer to them was still in a "
+                  "register or on the stack when it looked. The test that runs the program once through, "
+                  "PrintsTheSixLinesAndExitsAtTheEndOfInput, may say more";
+#else
+        return testing::AssertionFailure()
+               << allocations::Leak(count->alive)
+               << " (this build has no sanitizer to say where each was made; the dev preset's tests on Linux or "
+                  "macOS say it)";
+#endif
     }
     return testing::AssertionSuccess();
 }

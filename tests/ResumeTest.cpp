@@ -249,9 +249,14 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     }
     const std::vector<std::string> expected{"write Ruvo " + kMale + " 29",       "put \n", "flush",
                                             "write " + kLabel + "1999-10-10 WC", "put \n", "flush"};
-    EXPECT_EQ(ReadableEach(recording.Calls()), ReadableEach(expected))
-        << "each line must reach std::cout whole and end with std::endl, which flushes it: a line left in the "
-           "buffer dies with the program if it crashes later, as a shallow copy makes it crash after printing";
+    const std::vector<std::string>& calls = recording.Calls();
+    const bool flushedEachLine = std::count(calls.begin(), calls.end(), "flush") == 2;
+    EXPECT_EQ(ReadableEach(calls), ReadableEach(expected))
+        << (flushedEachLine
+                ? "each line is built as one string and reaches std::cout in one piece, as this program writes it, "
+                  "so that a console never shows half a line; here a line came in pieces"
+                : "each line must end with std::endl, which flushes it: a line left in the buffer dies with the "
+                  "program if it crashes later, as a shallow copy makes it crash after printing");
 }
 
 TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)

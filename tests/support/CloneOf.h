@@ -42,9 +42,12 @@ template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> C
         // The report may come while a test makes allocations fail.
         const allocations::Unfailing unfailing;
         const std::string called = CalledIn(&source);
-        ADD_FAILURE() << (clone == nullptr ? "Clone returned nullptr"
-                                           : "Clone returned " + called + " itself, not a copy")
-                      << ": it must make a new " << (called == "the résumé" ? "Resume" : "WorkExperience");
+        const std::string made = called == "the résumé" ? "Resume" : "WorkExperience";
+        ADD_FAILURE() << (clone == nullptr
+                              ? "Clone returned nullptr: it must make a new " + made +
+                                    " (a Clone that returns the address of a local variable returns "
+                                    "null, and the compiler warns of it)"
+                              : "Clone returned " + called + " itself, not a copy: it must make a new " + made);
     }
     return {clone, DeleteUnlessSource<Cloned>{&source}};
 }

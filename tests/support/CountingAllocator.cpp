@@ -22,6 +22,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
 #if defined(_WIN32)
 #include <malloc.h>  // _aligned_malloc
 #endif
@@ -272,36 +273,55 @@ const void* Shifted(const void* block, std::ptrdiff_t distance)
     return reinterpret_cast<const void*>(address + static_cast<std::uintptr_t>(distance));
 }
 
-// Whether a block of `form` that is alive starts a few bytes after (a
-// positive `direction`) or before `block`: where a delete[] of a block of
-// the plain operator new, or a delete of one of operator new[] whose
-// objects have destructors, points.
-bool NearALiveBlock(State& state, const void* block, std::ptrdiff_t direction, Form form)
+// The block of `form` that is alive and starts a few bytes after (a
+// positive `direction`) or before `block`, or null: where a delete[] of a
+// block of the plain operator new, or a delete of one of operator new[]
+// whose objects have destructors, points.
+const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t direction, Form form)
 {
     for (std::ptrdiff_t distance = 1; distance <= static_cast<std::ptrdiff_t>(kCountRoom); ++distance) {
         const Entry* const near = Find(state, Shifted(block, direction * distance));
         if (near != nullptr && near->form == form) {
-            return true;
+            return near;
         }
     }
-    return false;
+    return nullptr;
 }
 
 // What a learner reads when new and delete do not pair up.
 constexpr const char* kThePairs = "what new made, delete frees; what new[] made, delete[] frees";
 
-// Under the lock: stops the program with the words for a block that the
+// Under the lock: stops the program with the words for `block`, which the
 // operator new of `madeBy` made, given to the operator delete of `form`.
-[[noreturn]] void HaltMismatch(Form madeBy, Form form) noexcept
+// Under AddressSanitizer it also says where the block was made and where
+// it was given to delete; that takes memory, so the lock is let go first
+// (the program stops right after) and no allocation is made to fail.
+[[noreturn]] void HaltMismatch(State& state, const void* block, Form madeBy, Form form) noexcept
 {
+    std::string where;
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    state.failingCall = 0;
+    state.lock.unlock();
+    try {
+        where = ". It was made at " + sanitizer_report::WhereMade(block) + ", and given to delete at " +
+                sanitizer_report::WhereCalled();
+    } catch (...) {
+        where.clear();
+    }
+#else
+    static_cast<void>(state);
+    static_cast<void>(block);
+#endif
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): see Halt
     if (madeBy == Form::Single && form == Form::Array) {
-        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s\n", kThePairs);
+        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s%s\n", kThePairs,
+                     where.c_str());
     } else if (madeBy == Form::Array && form == Form::Single) {
-        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s\n", kThePairs);
+        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s%s\n", kThePairs,
+                     where.c_str());
     } else {
-        std::fprintf(stderr, "counting allocator: a block that %s made was given to the operator delete of %s\n",
-                     Named(madeBy), Named(form));
+        std::fprintf(stderr, "counting allocator: a block that %s made was given to the operator delete of %s%s\n",
+                     Named(madeBy), Named(form), where.c_str());
     }
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
     std::abort();
@@ -315,11 +335,11 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
 // this returns, and free hands the block to it to report.
 void HaltNotAlive(State& state, const void* block, Form form) noexcept
 {
-    if (form == Form::Array && NearALiveBlock(state, block, 1, Form::Single)) {
-        HaltMismatch(Form::Single, form);
+    if (const Entry* const near = form == Form::Array ? NearALiveBlock(state, block, 1, Form::Single) : nullptr) {
+        HaltMismatch(state, near->Block(), Form::Single, form);
     }
-    if (form == Form::Single && NearALiveBlock(state, block, -1, Form::Array)) {
-        HaltMismatch(Form::Array, form);
+    if (const Entry* const near = form == Form::Single ? NearALiveBlock(state, block, -1, Form::Array) : nullptr) {
+        HaltMismatch(state, near->Block(), Form::Array, form);
     }
 #if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
     Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
@@ -339,7 +359,7 @@ Entry Forget(State& state, void* block, Form form) noexcept
     }
     const Entry entry = *found;
     if (entry.form != form) {
-        HaltMismatch(entry.form, form);
+        HaltMismatch(state, block, entry.form, form);
     }
     const auto slot = static_cast<std::size_t>(found - state.table.data());
     // Moves later entries of the run back into the gap, so that every entry
@@ -480,9 +500,17 @@ void ListAlive(void (*each)(const void* block, unsigned long size))
     }
 }
 
+// Before a sanitizer's report, which takes memory to put into words, every
+// allocation succeeds again. It runs while the program stops, so it takes
+// no lock.
+void AllowEveryAllocation()
+{
+    Shared().failingCall = 0;
+}
+
 // Made before main: a sanitizer's report of a mistake lists what was alive.
 [[maybe_unused]] const bool aliveListed = [] {
-    sanitizer_report::ListAliveBlocksWith(ListAlive);
+    sanitizer_report::ListAliveBlocksWith(ListAlive, AllowEveryAllocation);
     return true;
 }();
 

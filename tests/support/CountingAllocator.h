@@ -126,13 +126,36 @@ inline std::string LeakSince(std::size_t made)
     std::array<const void*, kShown> blocks{};
     const std::size_t count = AliveSince(made, blocks.data(), blocks.size());
     std::string words = Leak(count);
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    // Each place once, with how many blocks were made there.
+    std::array<std::string, kShown> places;
+    std::array<std::size_t, kShown> times{};
+    std::size_t distinct = 0;
     for (std::size_t i = 0; i < count && i < kShown; ++i) {
-        const std::string where = sanitizer_report::WhereMade(blocks.at(i));
+        std::string where = sanitizer_report::WhereMade(blocks.at(i));
         if (where.empty()) {
-            return words + " (a build with AddressSanitizer, as the dev preset's tests, says where each was made)";
+            where = "a place outside this project's files";
         }
-        words += (i == 0 ? ". Made at " : "; made at ") + where;
+        std::size_t at = 0;
+        while (at < distinct && places.at(at) != where) {
+            ++at;
+        }
+        if (at == distinct) {
+            places.at(distinct++) = where;
+        }
+        ++times.at(at);
     }
+    for (std::size_t i = 0; i < distinct; ++i) {
+        words += (i == 0 ? ". " : "; ") + std::string(times.at(i) == 1 ? "One" : std::to_string(times.at(i))) +
+                 " made at " + places.at(i);
+    }
+    if (count > kShown) {
+        words += "; and " + std::to_string(count - kShown) + " more";
+    }
+#else
+    words +=
+        " (this build has no sanitizer to say where each was made; the dev preset's tests on Linux or macOS say it)";
+#endif
     return words;
 }
 

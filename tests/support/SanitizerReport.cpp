@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstddef>
@@ -50,7 +51,9 @@ constexpr std::array kKinds{
     Kind{"double-free", "deleted twice"},
     Kind{"alloc-dealloc-mismatch", "delete[] of what new made, or delete of what new[] made"},
     Kind{"new-delete-type-mismatch", "deleted as another type than new made"},
-    Kind{"bad-free", "delete was given an address that new did not return (deleted twice, or an array's)"},
+    Kind{"bad-free",
+         "delete was given an address that new did not return (deleted twice, an array's, or the address of a "
+         "member or of a local)"},
     // GCC's delete[] of what plain new made first reads the array's count,
     // which lies just before the block.
     Kind{"heap-buffer-overflow",
@@ -58,16 +61,19 @@ constexpr std::array kKinds{
          "delete[] of what new made)"},
     Kind{"stack-buffer-overflow", "a read or write outside an array on the stack"},
     Kind{"global-buffer-overflow", "a read or write outside a global array"},
-    Kind{"stack-use-after-return", "used after the function that held it returned"},
+    Kind{"stack-use-after-return", "used after the function that held it returned: a pointer to a local variable"},
     Kind{"stack-use-after-scope", "used after the block that held it ended"},
     Kind{"null-deref", "a null pointer used"},
-    Kind{"SEGV", "a pointer used that points to nothing of the program's"},
+    Kind{"SEGV", "a pointer used that points to nothing of the program's (one never set, or to an object long gone)"},
+    Kind{"stack-overflow", "the stack ran out: a function that calls itself without end"},
+    Kind{"allocation-size-too-big",
+         "new was asked for an impossible size: a size read from an object that is gone, or was never made"},
     Kind{"memory-leaks", "a leak: a block made with new and never deleted"},
     // UndefinedBehaviorSanitizer's kinds.
     Kind{"null-pointer-use", "a null pointer used"},
     Kind{"dynamic-type-mismatch",
-         "an object used as a class that it is not (a wrong cast, an object already deleted, or, at a delete[], "
-         "delete[] of what new made)"},
+         "an object used as a class that it is not (a wrong cast, a pointer never set, an object already deleted "
+         "or gone out of scope, or, at a delete[], delete[] of what new made)"},
     Kind{"misaligned-pointer-use", "a pointer used that is not aligned for its type"},
     Kind{"signed-integer-overflow", "a signed integer overflowed"},
 };
@@ -298,6 +304,16 @@ const Stack* StackTitled(const std::vector<Stack>& stacks, std::string_view word
 // ---- What the run still held ---------------------------------------------
 
 sanitizer_report::AliveLister aliveLister = nullptr;
+void (*allowAllocations)() = nullptr;
+
+// Before any words: a test that makes allocations fail must not make the
+// report fail.
+void AllowAllocations()
+{
+    if (allowAllocations != nullptr) {
+        allowAllocations();
+    }
+}
 
 // How many blocks of the learner's the list shows at most.
 constexpr int kMostAliveShown = 20;
@@ -366,6 +382,7 @@ void SayStack(const char* what, const Stack* stack)
 void ReportIn(const char* text)
 {
     Restore();
+    AllowAllocations();
     const std::string report(text);
     const std::string kind = KindOf(report);
     const std::vector<Stack> stacks = StacksOf(report);
@@ -423,13 +440,20 @@ std::string LeakReport()
 // and the status with which LeakSanitizer itself ends a leaking run.
 void CheckLeaksAtExit()
 {
+    AllowAllocations();
     const std::string report = LeakReport();
     if (report.empty()) {
         return;
     }
+    std::vector<std::string> said;
     for (const Stack& stack : StacksOf(report)) {
         if (stack.title.find("leak of") != std::string::npos) {
             const std::string where = Where(stack.frames);
+            // Stacks that differ only outside the project's files say the same.
+            if (std::find(said.begin(), said.end(), where) != said.end()) {
+                continue;
+            }
+            said.push_back(where);
             Say("found by LeakSanitizer: a leak: a block made at " +
                 (where.empty() ? "a place outside this project's files" : where) + " was never deleted (" +
                 stack.title.substr(0, stack.title.find(" allocated from")) + ")\n");
@@ -462,6 +486,7 @@ void __ubsan_on_report()
     if (__ubsan_get_current_report_data == nullptr) {
         return;
     }
+    AllowAllocations();
     const char* kind = "";
     const char* message = "";
     const char* file = "";
@@ -492,12 +517,13 @@ void __asan_on_error()
 
 // The options that every sanitized program of the project starts with; an
 // ASAN_OPTIONS or UBSAN_OPTIONS of the environment adds to them. Paths in
-// reports are relative to the project's root, and the leak check at exit is
-// CheckLeaksAtExit's.
+// reports are relative to the project's root, the leak check at exit is
+// CheckLeaksAtExit's, and a pointer to a local variable used after its
+// function returned is caught.
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
 const char* __asan_default_options()
 {
-    return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:leak_check_at_exit=0";
+    return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:leak_check_at_exit=0:detect_stack_use_after_return=1";
 }
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
 const char* __ubsan_default_options()
@@ -517,9 +543,15 @@ std::string WhereMade(const void* block)
     return Where(Symbolized(trace.data(), count));
 }
 
-void ListAliveBlocksWith(AliveLister lister)
+std::string WhereCalled()
+{
+    return Where(CurrentFrames());
+}
+
+void ListAliveBlocksWith(AliveLister lister, void (*allow)())
 {
     aliveLister = lister;
+    allowAllocations = allow;
 }
 
 }  // namespace sanitizer_report
@@ -533,7 +565,12 @@ std::string WhereMade(const void* /*block*/)
     return "";
 }
 
-void ListAliveBlocksWith(AliveLister /*lister*/) {}
+std::string WhereCalled()
+{
+    return "";
+}
+
+void ListAliveBlocksWith(AliveLister /*lister*/, void (* /*allow*/)()) {}
 
 }  // namespace sanitizer_report
 

@@ -24,10 +24,16 @@ namespace sanitizer_report {
 // from tests/ResumeTest.cpp:70 in ..."); empty in a build without it.
 std::string WhereMade(const void* block);
 
-// Called for each block that is still alive when a run stops on a
-// mistake, with where it was made, so that the report shows what else the
-// run still held: the counting allocator, where it is linked, names them.
+// Where the function that calls this was called from, as WhereMade says it;
+// empty in a build without AddressSanitizer.
+std::string WhereCalled();
+
+// The counting allocator, where it is linked, gives a report what else the
+// run still held when it stopped on a mistake: `lister` calls `each` for
+// every block still alive. `allow` makes every allocation succeed again,
+// since putting a report into words takes memory, and a test may be making
+// allocations fail.
 using AliveLister = void (*)(void (*each)(const void* block, unsigned long size));
-void ListAliveBlocksWith(AliveLister lister);
+void ListAliveBlocksWith(AliveLister lister, void (*allow)());
 
 }  // namespace sanitizer_report
