@@ -289,10 +289,12 @@ const std::array kSinks{Sink{"WritesFail", Wire::Failing, 0}, Sink{"ClosedOutput
 INSTANTIATE_TEST_SUITE_P(Outputs, DemonstrationWriteFailureTest, testing::ValuesIn(kSinks), RowName());
 
 // What the counted program reports after its run, on the last line of its
-// standard error.
+// standard error, and, in a sanitized build, on a line before it where the
+// blocks still alive were made.
 struct Count {
     unsigned long made = 0;
     unsigned long alive = 0;
+    std::string whereMade;  // "a leak: ... One made at ...", or empty
 };
 
 // The count at the end of `error`, after what comes before it, or nothing
@@ -304,6 +306,9 @@ std::optional<Count> CountAtTheEnd(const std::string& error, const std::string& 
     }
     std::istringstream report(error.substr(before.size()));
     Count count;
+    if (error.compare(before.size(), 8, "a leak: ") == 0) {
+        std::getline(report, count.whereMade);
+    }
     std::string allocations;
     std::string made;
     std::string alive;
@@ -341,18 +346,13 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";
     }
     if (count->alive != 0) {
-#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-        return testing::AssertionFailure()
-               << allocations::Leak(count->alive)
-               << " by the counted run, and LeakSanitizer did not say where: a pointer to them was still in a "
-                  "register or on the stack when it looked. The test that runs the program once through, "
-                  "PrintsTheSixLinesAndExitsAtTheEndOfInput, may say more";
-#else
+        if (!count->whereMade.empty()) {
+            return testing::AssertionFailure() << count->whereMade;
+        }
         return testing::AssertionFailure()
                << allocations::Leak(count->alive)
                << " (this build has no sanitizer to say where each was made; the dev preset's tests on Linux or "
                   "macOS say it)";
-#endif
     }
     return testing::AssertionSuccess();
 }

@@ -5,12 +5,15 @@
 //   RESUME_CLONE_FAILING_ALLOCATION=3+   the third and every later one fail
 // After main has returned it writes one line to standard error:
 //   allocations: 9 made, 0 alive
+// and, in a sanitized build, when blocks are still alive, a line before it
+// that says where each was made ("a leak: ...").
 // counting only what the run itself made. No sanitizer plans an allocation
 // failure or counts a run's blocks, so the tests of memory running out rely
 // on it on every platform.
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CountingAllocator.h"
 
@@ -37,6 +40,16 @@ public:
     // report even when every operator new fails.
     ~RunReport()
     {
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
+        // Where each block still alive was made, on a line of its own
+        // before the count: LeakSanitizer misses a block that a register or
+        // the stack still points to.
+        if (allocations::Alive() > aliveBefore) {
+            const allocations::Unfailing unfailing;
+            const std::string leak = allocations::LeakSince(madeBefore) + "\n";
+            std::fputs(leak.c_str(), stderr);
+        }
+#endif
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
         std::fprintf(stderr, "allocations: %lu made, %lu alive\n",
                      static_cast<unsigned long>(allocations::Made() - madeBefore),
