@@ -306,7 +306,8 @@ std::optional<Count> CountAtTheEnd(const std::string& error, const std::string& 
     }
     std::istringstream report(error.substr(before.size()));
     Count count;
-    if (error.compare(before.size(), 8, "a leak: ") == 0) {
+    const std::string leak = "a leak: ";
+    if (error.compare(before.size(), leak.size(), leak) == 0) {
         std::getline(report, count.whereMade);
     }
     std::string allocations;
