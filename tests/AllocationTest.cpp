@@ -16,6 +16,7 @@
 #include "CloneOf.h"
 #include "CountingAllocator.h"
 #include "CoutCapture.h"
+#include "ReadableBytes.h"
 #include "Resume.h"
 #include "RowName.h"
 
@@ -209,7 +210,12 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
         const std::string before = Printed(*source);
         EachAllocationFailsInTurn(
             how, [&] { GetParam().run(*source); },
-            [&] { EXPECT_EQ(Printed(*source), before) << "a failed operation changed the résumé"; });
+            [&] {
+                EXPECT_TRUE(SameBytes(before, Printed(*source)))
+                    << "the operation changed the résumé and then failed: one that fails must leave it as it was "
+                       "(a setter that assigns a field, then copies the next, may fail half-way; one that takes "
+                       "its values by value has made every copy before it changes a field)";
+            });
     }
 }
 

@@ -339,6 +339,14 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
     }
     const auto count = CountAtTheEnd(outcome.error, before);
     if (!count) {
+        // The count may be there, after something other than was expected.
+        const std::size_t last = outcome.error.rfind("allocations: ");
+        if (!before.empty() && last != std::string::npos && CountAtTheEnd(outcome.error.substr(last), "").has_value()) {
+            return testing::AssertionFailure()
+                   << "its standard error should begin with " << testing::PrintToString(before)
+                   << ", but it says: " << testing::PrintToString(outcome.error.substr(0, last))
+                   << (outcome.output.find(before) != std::string::npos ? " (the words went to standard output)" : "");
+        }
         return testing::AssertionFailure() << "the run " << testing::PrintToString(outcome.exit)
                                            << " before it could count its blocks; its standard error says:\n"
                                            << outcome.error;

@@ -33,6 +33,9 @@ static_assert(!std::is_move_constructible_v<Resume>,
               "a moved-from résumé would still point to the entry that its new owner deletes");
 static_assert(!std::is_move_assignable_v<Resume>,
               "a move-assigned résumé would share the entry with the one it came from, and leak its own");
+static_assert(std::is_final_v<Resume> && std::is_final_v<WorkExperience>,
+              "Resume and WorkExperience are final by design: their public destructors are not virtual, which is "
+              "safe only because no class derives from them");
 static_assert(!std::is_constructible_v<Resume, const WorkExperience*>,
               "only Clone may make a résumé from another one's entry, which it clones and never takes over");
 // Nothing is destroyed through the interface: its destructor is protected
@@ -250,13 +253,27 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     const std::vector<std::string> expected{"write Ruvo " + kMale + " 29",       "put \n", "flush",
                                             "write " + kLabel + "1999-10-10 WC", "put \n", "flush"};
     const std::vector<std::string>& calls = recording.Calls();
-    const bool flushedEachLine = std::count(calls.begin(), calls.end(), "flush") == 2;
-    EXPECT_EQ(ReadableEach(calls), ReadableEach(expected))
-        << (flushedEachLine
-                ? "each line is built as one string and reaches std::cout in one piece, as this program writes it, "
-                  "so that a console never shows half a line; here a line came in pieces"
-                : "each line must end with std::endl, which flushes it: a line left in the buffer dies with the "
-                  "program if it crashes later, as a shallow copy makes it crash after printing");
+    if (calls == expected) {
+        return;
+    }
+    // Says first which promise was broken, then the calls themselves.
+    std::string written;
+    for (const std::string& call : calls) {
+        if (call.rfind("write ", 0) == 0) {
+            written += call.substr(std::string("write ").size());
+        }
+    }
+    const std::string whole = "Ruvo " + kMale + " 29" + kLabel + "1999-10-10 WC";
+    const auto flushes = std::count(calls.begin(), calls.end(), "flush");
+    const char* why =
+        written != whole ? "the lines did not all reach std::cout: did one go to another stream, or change?"
+        : flushes < 2    ? "each line must end with std::endl, which flushes it: a line left in the buffer dies with "
+                           "the program if it crashes later, as a shallow copy makes it crash after printing"
+                         : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
+                           "this program writes it; here a line came in pieces, or in another order";
+    ADD_FAILURE() << "Resume::Display (model/Resume.cpp): " << why
+                  << "\n  expected calls: " << testing::PrintToString(ReadableEach(expected))
+                  << "\n  got calls:      " << testing::PrintToString(ReadableEach(calls));
 }
 
 TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)

@@ -76,6 +76,29 @@ inline std::string LineAt(const std::string& bytes, std::size_t lineStart)
 // Compares byte for byte and tells where the bytes first differ: on which
 // line, what that line should say and what it says, and the bytes from the
 // first difference on.
+// The numbers of the lines after line `first` that differ too, so that a
+// failure shows its whole pattern (a change that shows in line 2 alone is
+// not one that shows in lines 2 and 6).
+inline std::string LaterLinesThatDiffer(const std::string& expected, const std::string& actual, std::ptrdiff_t first)
+{
+    std::istringstream expectedLines(expected);
+    std::istringstream actualLines(actual);
+    std::string expectedLine;
+    std::string actualLine;
+    std::string later;
+    for (std::ptrdiff_t line = 1;; ++line) {
+        const bool moreExpected = static_cast<bool>(std::getline(expectedLines, expectedLine));
+        const bool moreActual = static_cast<bool>(std::getline(actualLines, actualLine));
+        if (!moreExpected && !moreActual) {
+            break;
+        }
+        if (line > first && (moreExpected != moreActual || expectedLine != actualLine)) {
+            later += (later.empty() ? "" : ", ") + std::to_string(line);
+        }
+    }
+    return later.empty() ? "" : "\n  later lines that differ too: " + later;
+}
+
 inline testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
 {
     if (expected == actual) {
@@ -91,5 +114,6 @@ inline testing::AssertionResult SameBytes(const std::string& expected, const std
                                        << "\n  got line:      " << LineAt(actual, lineStart)
                                        << "\n  the bytes differ first at offset " << at
                                        << "\n  expected from there:" << Hex(expected, at)
-                                       << "\n  got from there:     " << Hex(actual, at);
+                                       << "\n  got from there:     " << Hex(actual, at)
+                                       << LaterLinesThatDiffer(expected, actual, line);
 }

@@ -53,7 +53,7 @@ constexpr std::array kKinds{
     Kind{"new-delete-type-mismatch", "deleted as another type than new made"},
     Kind{"bad-free",
          "delete was given an address that new did not return (deleted twice, an array's, or the address of a "
-         "member or of a local)"},
+         "member, a local or a static)"},
     // GCC's delete[] of what plain new made first reads the array's count,
     // which lies just before the block.
     Kind{"heap-buffer-overflow",
@@ -379,6 +379,34 @@ void SayStack(const char* what, const Stack* stack)
     Say(std::string("  ") + what + (where.empty() ? "outside this project's files" : where) + "\n");
 }
 
+// What the address was, where the report says it was no block of the heap:
+// a global or static variable, with where it is defined, or a local one.
+void SayVariable(const std::string& report)
+{
+    const std::string global = "global variable '";
+    const std::size_t at = report.find(global);
+    if (at != std::string::npos) {
+        const std::size_t nameEnd = report.find('\'', at + global.size());
+        const std::string defined = "defined in '";
+        const std::size_t place = report.find(defined, nameEnd);
+        if (nameEnd != std::string::npos && place != std::string::npos) {
+            std::string where = report.substr(place + defined.size());
+            where = Relative(where.substr(0, where.find_first_of("'\n")));
+            // "file:line:column": the line is enough.
+            const std::size_t lastColon = where.rfind(':');
+            if (lastColon != std::string::npos && where.find(':') != lastColon) {
+                where.erase(lastColon);
+            }
+            Say("  the address is that of the global or static variable '" +
+                report.substr(at + global.size(), nameEnd - at - global.size()) + "', defined at " + where + "\n");
+        }
+        return;
+    }
+    if (report.find("is located in stack of thread") != std::string::npos) {
+        Say("  the address is that of a local variable, on the stack\n");
+    }
+}
+
 void ReportIn(const char* text)
 {
     Restore();
@@ -390,6 +418,7 @@ void ReportIn(const char* text)
     const std::string where = stacks.empty() ? "" : Where(stacks.front().frames);
     Say("found by AddressSanitizer: " + (words.empty() ? kind : std::string(words)) + ", at " +
         (where.empty() ? "a place outside this project's files (the report below has the stack)" : where) + "\n");
+    SayVariable(report);
     SayStack("freed at ", StackTitled(stacks, "freed by thread"));
     SayStack("made at ", StackTitled(stacks, "allocated by thread"));
     SayWhatWasAlive();
