@@ -5,6 +5,7 @@
 // the same names.
 
 #include "ChildProcess.h"
+#include "ChildProcessReading.h"
 
 #include <fcntl.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, and <clocale> need not declare it
@@ -24,7 +25,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -34,12 +34,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How much is read from a pipe at a time, and how often a running child is
-// looked at while the test waits for it to end.
-constexpr std::size_t kReadChunk = 4096;
-constexpr std::chrono::milliseconds kPollInterval{5};
+using child_process::Clock;
+using child_process::kPollInterval;
+using child_process::kReadChunk;
+using child_process::Reading;
+using child_process::ReadPipes;
 
 // The emulator that runs this build's programs, word by word, when the build
 // names one (qemu-user for Linux on another processor): without binfmt_misc,
@@ -289,15 +288,6 @@ Descriptor Connect(FileActions& actions, int fd, Wire wire, std::vector<Descript
     return {};
 }
 
-// One pipe that the test reads: how many bytes it wants, and what came.
-struct Reading {
-    int fd;  // -1 once the pipe has ended or cannot be read
-    std::size_t wanted;
-    std::string bytes;
-
-    [[nodiscard]] bool Done() const { return fd < 0 || bytes.size() >= wanted; }
-};
-
 // Reads at most `room` bytes that are waiting in the pipe onto `into`, and
 // tells whether the pipe is still open.
 bool ReadChunk(int fd, std::string& into, std::size_t room)
@@ -311,61 +301,36 @@ bool ReadChunk(int fd, std::string& into, std::size_t room)
     return got < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-// Whatever the test does while it waits on pipes: between polls, at least
-// every kPollInterval.
-using WhileWaiting = std::function<void()>;
-
-// Reads the pipes until each has given what it wants or ended, or the
-// deadline passes. One poll waits on all of them, so a child that fills one
-// while the test would wait on another never stalls.
-void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline, const WhileWaiting& whileWaiting = {})
+// Reads the descriptors, one for each reading, as the shared read loop asks:
+// one poll waits on all of them. A descriptor of -1, a pipe that has gone
+// or was never there, has ended.
+ReadPipes Poll(std::vector<int> fds)
 {
-    while (true) {
-        if (whileWaiting) {
-            whileWaiting();
-        }
+    return [fds = std::move(fds)](std::vector<Reading>& readings, std::chrono::milliseconds wait) {
         std::vector<pollfd> requests;
         std::vector<Reading*> waiting;
-        for (Reading& reading : readings) {
-            if (!reading.Done()) {
-                requests.push_back({reading.fd, POLLIN, 0});
-                waiting.push_back(&reading);
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            if (fds[i] < 0) {
+                readings[i].ended = true;
+            } else if (!readings[i].Done()) {
+                requests.push_back({fds[i], POLLIN, 0});
+                waiting.push_back(&readings[i]);
             }
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (requests.empty() || left.count() <= 0) {
+        if (requests.empty()) {
             return;
         }
-        const auto wait = whileWaiting ? std::min(left, kPollInterval) : left;
         const int ready = poll(requests.data(), static_cast<nfds_t>(requests.size()), static_cast<int>(wait.count()));
-        if (ready < 0 && errno != EINTR) {
-            return;
-        }
-        for (std::size_t i = 0; ready > 0 && i < requests.size(); ++i) {
+        for (std::size_t i = 0; i < requests.size(); ++i) {
             Reading& reading = *waiting[i];
-            if (requests[i].revents != 0 &&
-                !ReadChunk(reading.fd, reading.bytes, reading.wanted - reading.bytes.size())) {
-                reading.fd = -1;
+            if (ready < 0 && errno != EINTR) {
+                reading.ended = true;  // nothing more can be read from it
+            } else if (ready > 0 && requests[i].revents != 0 &&
+                       !ReadChunk(requests[i].fd, reading.bytes, reading.Room())) {
+                reading.ended = true;
             }
         }
-    }
-}
-
-// The first `count` bytes of what came already, taken from it.
-std::string Take(std::string& came, std::size_t count)
-{
-    std::string taken = came.substr(0, count);
-    came.erase(0, taken.size());
-    return taken;
-}
-
-// Up to `count` bytes: what came already while the test wrote, then what
-// comes from the pipe before the time is up.
-std::string ReadFrom(const Descriptor& from, std::string& came, std::size_t count, std::chrono::milliseconds timeout)
-{
-    std::vector<Reading> readings{{from.Get(), count, Take(came, count)}};
-    ReadTogether(readings, Clock::now() + timeout);
-    return std::move(readings.front().bytes);
+    };
 }
 
 // What a file of the test's own holds, from its start, up to `count` bytes.
@@ -628,12 +593,12 @@ std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::millisecond
     if (handles->outputIsFile) {
         return ReadWritten(handles->output, count);
     }
-    return ReadFrom(handles->output, handles->outputCame, count, timeout);
+    return child_process::ReadFrom(handles->outputCame, count, timeout, Poll({handles->output.Get()}));
 }
 
 std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->error, handles->errorCame, count, timeout);
+    return child_process::ReadFrom(handles->errorCame, count, timeout, Poll({handles->error.Get()}));
 }
 
 ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
@@ -641,16 +606,17 @@ ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
     // A file that fills up has no end to wait for: it is read once the error
     // pipe has ended, by when the child has written what it will.
     const int outputPipe = handles->outputIsFile ? -1 : handles->output.Get();
-    std::vector<Reading> readings{{outputPipe, std::string::npos, std::move(handles->outputCame)},
-                                  {handles->error.Get(), std::string::npos, std::move(handles->errorCame)}};
+    std::vector<Reading> readings{{std::string::npos, std::move(handles->outputCame)},
+                                  {std::string::npos, std::move(handles->errorCame)}};
     // Once the child has ended, so does its group: a child of its own that
     // still holds a pipe open would otherwise keep the test waiting.
     bool groupEnded = false;
-    ReadTogether(readings, Clock::now() + timeout, [&] {
+    child_process::ReadTogether(readings, Clock::now() + timeout, Poll({outputPipe, handles->error.Get()}), [&] {
         if (!groupEnded && handles->Ended()) {
             handles->EndGroup();
             groupEnded = true;
         }
+        return false;
     });
     if (handles->outputIsFile) {
         readings[0].bytes = ReadWritten(handles->output, std::string::npos);

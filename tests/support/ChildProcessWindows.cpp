@@ -5,6 +5,7 @@
 // Chinese-language Windows, where C:\Users\张三\ is an ordinary home).
 
 #include "ChildProcess.h"
+#include "ChildProcessReading.h"
 
 #include <windows.h>
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cwctype>
-#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -22,12 +22,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How much is read from a pipe at a time, and how often a pipe is looked at
-// while the test waits for bytes.
-constexpr std::size_t kReadChunk = 4096;
-constexpr std::chrono::milliseconds kPollInterval{5};
+using child_process::Clock;
+using child_process::kPollInterval;
+using child_process::kReadChunk;
+using child_process::Reading;
+using child_process::ReadPipes;
 
 // A handle of the test's own, closed when it goes.
 class Handle {
@@ -247,79 +246,42 @@ std::vector<wchar_t> EnvironmentBlock(const std::vector<std::string>& extraEnvir
     return block;
 }
 
-// One pipe that the test reads: how many bytes it wants, and what came.
-struct Reading {
-    HANDLE pipe;  // null once the pipe has ended or cannot be read
-    std::size_t wanted;
-    std::string bytes;
-
-    [[nodiscard]] bool Done() const { return pipe == nullptr || bytes.size() >= wanted; }
-};
-
-// Whatever the test does while it waits on pipes, looked at every few
-// milliseconds; true ends the wait.
-using WhileWaiting = std::function<bool()>;
-
-// Reads the pipes until each has given what it wants or its writer has gone,
-// the deadline passes, or `whileWaiting` says to stop. Anonymous pipes cannot
-// wait with a time limit, so this looks at each of them in turn every few
-// milliseconds, and never waits on one while another fills up.
-void ReadTogether(std::vector<Reading>& readings, Clock::time_point deadline, const WhileWaiting& whileWaiting = {})
+// Reads the pipes, one for each reading, as the shared read loop asks.
+// Anonymous pipes cannot be waited on with a time limit, so this looks at
+// each of them in turn, reads what is there, and when nothing was, waits a
+// few milliseconds (or `wait`, if that is less) before it says so. A null
+// handle, a pipe that has gone or was never there, has ended.
+ReadPipes LookAtEach(std::vector<HANDLE> pipes)
 {
-    std::array<char, kReadChunk> buffer{};
-    while (true) {
-        if (whileWaiting && whileWaiting()) {
-            return;
-        }
-        bool waiting = false;
+    return [pipes = std::move(pipes)](std::vector<Reading>& readings, std::chrono::milliseconds wait) {
+        std::array<char, kReadChunk> buffer{};
         bool cameIn = false;
-        for (Reading& reading : readings) {
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            Reading& reading = readings[i];
             if (reading.Done()) {
                 continue;
             }
             DWORD available = 0;
-            if (PeekNamedPipe(reading.pipe, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
-                reading.pipe = nullptr;  // the writer has gone and the pipe is empty
+            if (pipes[i] == nullptr || PeekNamedPipe(pipes[i], nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+                reading.ended = true;  // no pipe, or its writer has gone and it is empty
                 continue;
             }
-            waiting = true;
             if (available == 0) {
                 continue;
             }
-            const std::size_t wanted =
-                std::min({static_cast<std::size_t>(available), buffer.size(), reading.wanted - reading.bytes.size()});
+            const std::size_t wanted = std::min({static_cast<std::size_t>(available), buffer.size(), reading.Room()});
             DWORD got = 0;
-            if (ReadFile(reading.pipe, buffer.data(), static_cast<DWORD>(wanted), &got, nullptr) == FALSE || got == 0) {
-                reading.pipe = nullptr;
+            if (ReadFile(pipes[i], buffer.data(), static_cast<DWORD>(wanted), &got, nullptr) == FALSE || got == 0) {
+                reading.ended = true;
                 continue;
             }
             reading.bytes.append(buffer.data(), static_cast<std::size_t>(got));
             cameIn = true;
         }
-        if (!waiting || (!cameIn && Clock::now() >= deadline)) {
-            return;
-        }
         if (!cameIn) {
-            std::this_thread::sleep_for(kPollInterval);
+            std::this_thread::sleep_for(std::min(wait, kPollInterval));
         }
-    }
-}
-
-// The first `count` bytes of what came already, taken from it.
-std::string Take(std::string& came, std::size_t count)
-{
-    std::string taken = came.substr(0, count);
-    came.erase(0, taken.size());
-    return taken;
-}
-
-// Up to `count` bytes: what came already while the test wrote, then what
-// comes from the pipe before the time is up.
-std::string ReadFrom(const Handle& from, std::string& came, std::size_t count, std::chrono::milliseconds timeout)
-{
-    std::vector<Reading> readings{{from.Get(), count, Take(came, count)}};
-    ReadTogether(readings, Clock::now() + timeout);
-    return std::move(readings.front().bytes);
+    };
 }
 
 // A job object that ends every process in it when it is closed: the child
@@ -536,9 +498,9 @@ bool ChildProcess::Write(const std::string& bytes)
         done.store(true);
     });
     const auto deadline = Clock::now() + kRunLimit;
-    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, {}},
-                                  {handles->error.Get(), std::string::npos, {}}};
-    ReadTogether(readings, deadline, [&] { return done.load(); });
+    std::vector<Reading> readings{{std::string::npos, {}}, {std::string::npos, {}}};
+    child_process::ReadTogether(readings, deadline, LookAtEach({handles->output.Get(), handles->error.Get()}),
+                                [&] { return done.load(); });
     while (!done.load() && Clock::now() < deadline) {
         std::this_thread::sleep_for(kPollInterval);
     }
@@ -556,28 +518,29 @@ bool ChildProcess::Write(const std::string& bytes)
 
 std::string ChildProcess::ReadOutput(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->output, handles->outputCame, count, timeout);
+    return child_process::ReadFrom(handles->outputCame, count, timeout, LookAtEach({handles->output.Get()}));
 }
 
 std::string ChildProcess::ReadError(std::size_t count, std::chrono::milliseconds timeout)
 {
-    return ReadFrom(handles->error, handles->errorCame, count, timeout);
+    return child_process::ReadFrom(handles->errorCame, count, timeout, LookAtEach({handles->error.Get()}));
 }
 
 ChildProcess::Streams ChildProcess::ReadToEnd(std::chrono::milliseconds timeout)
 {
-    std::vector<Reading> readings{{handles->output.Get(), std::string::npos, std::move(handles->outputCame)},
-                                  {handles->error.Get(), std::string::npos, std::move(handles->errorCame)}};
+    std::vector<Reading> readings{{std::string::npos, std::move(handles->outputCame)},
+                                  {std::string::npos, std::move(handles->errorCame)}};
     // Once the child has ended, so does its job: a process that it started
     // and that still holds a pipe open would otherwise keep the test waiting.
     bool jobEnded = false;
-    ReadTogether(readings, Clock::now() + timeout, [&] {
-        if (!jobEnded && handles->Ended()) {
-            handles->EndGroup();
-            jobEnded = true;
-        }
-        return false;
-    });
+    child_process::ReadTogether(readings, Clock::now() + timeout,
+                                LookAtEach({handles->output.Get(), handles->error.Get()}), [&] {
+                                    if (!jobEnded && handles->Ended()) {
+                                        handles->EndGroup();
+                                        jobEnded = true;
+                                    }
+                                    return false;
+                                });
     return {std::move(readings[0].bytes), std::move(readings[1].bytes)};
 }
 
