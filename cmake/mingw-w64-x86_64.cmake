@@ -20,10 +20,13 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Debian keeps the 64-bit loader and Wine's server out of PATH. The programs
 # run under Wine through a script that first makes a new prefix ready, so
-# that CTest may start many of them at once in any prefix.
+# that CTest may start many of them at once in any prefix. Making one ready
+# takes seconds, or minutes on a loaded machine, and has a limit of its own,
+# which the tests' CMake adds to the limits of whatever starts Wine first.
 find_program(RESUME_CLONE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 find_program(RESUME_CLONE_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+set(RESUME_CLONE_EMULATOR_SETUP_LIMIT 600)
 if(RESUME_CLONE_WINE AND RESUME_CLONE_WINESERVER)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        /bin/sh "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh" "${RESUME_CLONE_WINE}" "${RESUME_CLONE_WINESERVER}")
+    set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh" "${RESUME_CLONE_WINE}"
+                                      "${RESUME_CLONE_WINESERVER}" ${RESUME_CLONE_EMULATOR_SETUP_LIMIT})
 endif()
