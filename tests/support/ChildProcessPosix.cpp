@@ -321,12 +321,12 @@ ReadPipes Poll(std::vector<int> fds)
             return;
         }
         const int ready = poll(requests.data(), static_cast<nfds_t>(requests.size()), static_cast<int>(wait.count()));
+        // A poll that fails for another reason than a signal can read nothing more.
+        const bool failed = ready < 0 && errno != EINTR;
         for (std::size_t i = 0; i < requests.size(); ++i) {
             Reading& reading = *waiting[i];
-            if (ready < 0 && errno != EINTR) {
-                reading.ended = true;  // nothing more can be read from it
-            } else if (ready > 0 && requests[i].revents != 0 &&
-                       !ReadChunk(requests[i].fd, reading.bytes, reading.Room())) {
+            if (failed ||
+                (ready > 0 && requests[i].revents != 0 && !ReadChunk(requests[i].fd, reading.bytes, reading.Room()))) {
                 reading.ended = true;
             }
         }
