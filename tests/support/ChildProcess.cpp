@@ -1,15 +1,13 @@
 // What the child-process helper does the same way on every platform
 // family: running a program to its end, showing how a child ended, and the
-// loop that reads its pipes (ChildProcessReading.h). What differs lives in
-// ChildProcessPosix.cpp and ChildProcessWindows.cpp.
+// loop that reads its pipes (declared at the end of ChildProcess.h). What
+// differs lives in ChildProcessPosix.cpp and ChildProcessWindows.cpp.
 
 #include "ChildProcess.h"
 
 #include <algorithm>
 #include <ostream>
 #include <utility>
-
-#include "ChildProcessReading.h"
 
 namespace child_process {
 

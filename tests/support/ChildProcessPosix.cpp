@@ -5,7 +5,6 @@
 // the same names.
 
 #include "ChildProcess.h"
-#include "ChildProcessReading.h"
 
 #include <fcntl.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, and <clocale> need not declare it

@@ -5,7 +5,6 @@
 // Chinese-language Windows, where C:\Users\张三\ is an ordinary home).
 
 #include "ChildProcess.h"
-#include "ChildProcessReading.h"
 
 #include <windows.h>
 
