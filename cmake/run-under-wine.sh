@@ -28,13 +28,12 @@
 #   whatever starts Wine first (test discovery on a fresh build, or the test
 #   EmulatorIsReady); what Wine printed meanwhile is kept in the prefix and
 #   shown if it fails.
-# - Wine's errors shown. WINEDEBUG=-all, which the test preset sets to quiet
-#   Wine's debug channels, would quiet its err: lines too, and those are the
-#   only words of a start that fails; so errors are always on (and, unless
-#   WINEDEBUG says otherwise, its fixme: lines off). Wine writes them to the
-#   standard error of the program that CTest started, which CTest shows with
-#   a failing test, for the programs that a test starts as well: never into
-#   the pipes that a test reads. The first start after Wine's server has
+# - Wine's errors shown. Its err: lines are the only words of a start that
+#   fails, so they are always on, whatever WINEDEBUG says (the test preset
+#   turns the fixme: lines off; without WINEDEBUG, they are off too). Wine
+#   writes them to the standard error of the program that CTest started,
+#   which CTest shows with a failing test, for the programs that a test
+#   starts as well: never into the pipes that a test reads. The first start after Wine's server has
 #   stopped adds a few lines of its own, because this machine has no display
 #   ("The explorer process failed to start"); they do no harm.
 set -eu
