@@ -84,13 +84,13 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 // as many blocks alive as there were before it, either way. The count can
 // move both ways: up when the operation left blocks behind, down when it
 // freed blocks that it did not make, such as an entry that two résumés
-// share and the one that did not make it deletes. A leak names where each
-// block was made, and guesses nothing: it may be a delete missing or a new
-// too many.
+// share and the one that did not make it deletes. A leak names where the
+// blocks that the operation made and that are still alive were made: one of
+// them may be the leak, or may have taken the place of the block that leaked.
 testing::AssertionResult Sound(const Trial& trial)
 {
     if (trial.aliveAfter > trial.aliveBefore) {
-        const std::string leak = allocations::LeakSince(trial.madeBefore);
+        const std::string leak = allocations::LeakSince(trial.madeBefore, trial.aliveAfter - trial.aliveBefore, false);
         if (!trial.failed) {
             return testing::AssertionFailure() << leak;
         }

@@ -34,8 +34,9 @@ static_assert(!std::is_move_constructible_v<Resume>,
 static_assert(!std::is_move_assignable_v<Resume>,
               "a move-assigned résumé would share the entry with the one it came from, and leak its own");
 static_assert(std::is_final_v<Resume> && std::is_final_v<WorkExperience>,
-              "Resume and WorkExperience are final by design: their public destructors are not virtual, which is "
-              "safe only because no class derives from them");
+              "Resume and WorkExperience are final by design: their public destructors are not virtual, so "
+              "deleting a derived object through a Resume* would be undefined, and a derived class that forgot "
+              "Clone would be cloned as its base; final rules out both");
 static_assert(!std::is_constructible_v<Resume, const WorkExperience*>,
               "only Clone may make a résumé from another one's entry, which it clones and never takes over");
 // Nothing is destroyed through the interface: its destructor is protected

@@ -45,8 +45,8 @@ template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> C
         const std::string made = called == "the résumé" ? "Resume" : "WorkExperience";
         ADD_FAILURE() << (clone == nullptr
                               ? "Clone returned nullptr: it must make a new " + made +
-                                    " (a Clone that returns the address of a local variable returns "
-                                    "null, and the compiler warns of it)"
+                                    " (with GCC, a Clone that writes `return &local;` returns null, and GCC "
+                                    "warns 'address of local variable returned')"
                               : "Clone returned " + called + " itself, not a copy: it must make a new " + made);
     }
     return {clone, DeleteUnlessSource<Cloned>{&source}};

@@ -46,7 +46,8 @@ public:
         // the stack still points to.
         if (allocations::Alive() > aliveBefore) {
             const allocations::Unfailing unfailing;
-            const std::string leak = allocations::LeakSince(madeBefore) + "\n";
+            const std::string leak =
+                allocations::LeakSince(madeBefore, allocations::Alive() - aliveBefore, true) + "\n";
             std::fputs(leak.c_str(), stderr);
         }
 #endif

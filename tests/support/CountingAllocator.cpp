@@ -568,8 +568,8 @@ void SealDeletedBlocks()
     guarded::NameAccessesTo(InASealedBlock,
                             "counting allocator: a deleted block was read or written: something was used after its "
                             "delete, or deleted again (a delete runs the destructor, which reads the object), "
-                            "through a pointer that still pointed to it. The sanitizer build (preset ci-sanitize) "
-                            "names the line.\n");
+                            "through a pointer that still pointed to it. A build with sanitizers (the dev "
+                            "preset's tests on Linux or macOS) names the line.\n");
 #endif
 }
 

@@ -115,17 +115,25 @@ inline std::string Leak(std::size_t count)
 // `blocks`, and says how many there are.
 std::size_t AliveSince(std::size_t made, const void** blocks, std::size_t room);
 
-// A leak of what was made after call `made`, with where each block was made
-// where a sanitizer knows it: "a leak: 1 block was made with new and never
-// deleted; it was made at model/Resume.cpp:14 in Resume::Resume, called from
-// ...". Nothing here guesses why: a leak may be a missing delete or an extra
-// new.
-inline std::string LeakSince(std::size_t made)
+// A leak of `grown` blocks, with where the blocks that the calls of
+// operator new after call `made` made, and that are still alive, were made,
+// where a sanitizer knows it. For a whole run those are the blocks that
+// leaked ("a leak: 1 block was made with new and never deleted. One made at
+// model/Resume.cpp:14 in Resume::Resume, called from ..."). For an operation
+// on an object that lives on they may not be: one of them may instead have
+// taken the place of an older block that nothing deletes now, so the words
+// say both, and leave the naming of the lost block to LeakSanitizer.
+inline std::string LeakSince(std::size_t made, std::size_t grown, bool wholeRun)
 {
     constexpr std::size_t kShown = 8;
     std::array<const void*, kShown> blocks{};
     const std::size_t count = AliveSince(made, blocks.data(), blocks.size());
-    std::string words = Leak(count);
+    std::string words = Leak(grown);
+    if (!wholeRun && count > 0) {
+        words += ": either a block that it made is never deleted, or one took the place of a block that nothing "
+                 "deletes now (LeakSanitizer's report at the end of the test names a block that nothing points "
+                 "to). Of the blocks it made, still alive";
+    }
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
     // Each place once, with how many blocks were made there.
     std::array<std::string, kShown> places;
@@ -146,7 +154,8 @@ inline std::string LeakSince(std::size_t made)
         ++times.at(at);
     }
     for (std::size_t i = 0; i < distinct; ++i) {
-        words += (i == 0 ? ". " : "; ") + std::string(times.at(i) == 1 ? "One" : std::to_string(times.at(i))) +
+        words += (i == 0 ? (wholeRun ? ". " : ": ") : "; ") +
+                 std::string(times.at(i) == 1 ? (wholeRun ? "One" : "one") : std::to_string(times.at(i))) +
                  " made at " + places.at(i);
     }
     if (count > kShown) {

@@ -50,24 +50,27 @@ constexpr std::array kKinds{
     Kind{"heap-use-after-free", "used after its delete: a pointer still pointed to an object that was deleted"},
     Kind{"double-free", "deleted twice"},
     Kind{"alloc-dealloc-mismatch", "delete[] of what new made, or delete of what new[] made"},
-    Kind{"new-delete-type-mismatch", "deleted as another type than new made"},
+    Kind{"new-delete-type-mismatch",
+         "deleted as another type than new made (through a base class without a virtual destructor, as a type "
+         "of another size)"},
     Kind{"bad-free",
-         "delete was given an address that new did not return (deleted twice, an array's, or the address of a "
-         "member, a local or a static)"},
+         "delete was given an address that new did not return (the elements of an array rather than its start, a "
+         "member other than the first, a local, or a static)"},
     // GCC's delete[] of what plain new made first reads the array's count,
     // which lies just before the block.
     Kind{"heap-buffer-overflow",
          "a read or write outside a block (at a delete[], the count that delete[] reads before an array: "
          "delete[] of what new made)"},
-    Kind{"stack-buffer-overflow", "a read or write outside an array on the stack"},
-    Kind{"global-buffer-overflow", "a read or write outside a global array"},
+    Kind{"stack-buffer-overflow", "a read or write outside a local variable or array"},
+    Kind{"global-buffer-overflow", "a read or write outside a global or static variable or array"},
     Kind{"stack-use-after-return", "used after the function that held it returned: a pointer to a local variable"},
     Kind{"stack-use-after-scope", "used after the block that held it ended"},
     Kind{"null-deref", "a null pointer used"},
     Kind{"SEGV", "a pointer used that points to nothing of the program's (one never set, or to an object long gone)"},
     Kind{"stack-overflow", "the stack ran out: a function that calls itself without end"},
     Kind{"allocation-size-too-big",
-         "new was asked for an impossible size: a size read from an object that is gone, or was never made"},
+         "new was asked for an impossible size: one computed wrongly (an unsigned number gone below zero), or "
+         "read from an object that is gone or was never made"},
     Kind{"memory-leaks", "a leak: a block made with new and never deleted"},
     // UndefinedBehaviorSanitizer's kinds.
     Kind{"null-pointer-use", "a null pointer used"},
