@@ -11,17 +11,16 @@
 
 # 4. With the four deleted copy and move operations gone (step 4's edit),
 # the build stops, with the message that README.md quotes.
-make_copyable() {
-    learner_edit copyable
-}
 deleted_copies() {
     local claimed
     claimed="$(claimed_after 'build stops in the tests')"
     expect "README.md to quote the build's message after 'build stops in the tests'" [ -n "$claimed" ] &&
-        ensure_tree copyable make_copyable &&
-        expect "the tree without them to configure" in_tree copyable cmake --preset dev &&
-        expect "the build to stop" fails_into "$here/copy.log" in_tree copyable cmake --build --preset dev &&
-        expect "the build to say what README.md quotes: $claimed" grep -F -- "$claimed" "$here/copy.log"
+        expect "the tree of the learner's edits to configure" edited_tree_ready &&
+        with_edit_in mistakes copyable build_stops_saying "$claimed"
+}
+build_stops_saying() {
+    expect "the build to stop" fails_into "$here/copy.log" in_tree mistakes cmake --build --preset dev &&
+        expect "the build to say what README.md quotes: $1" grep -F -- "$1" "$here/copy.log"
 }
 
 # 5. README.md's table of ownership mistakes: each row's edit, made on its
@@ -39,7 +38,21 @@ mistake_words() {
 # changed back afterwards; touched is what the edit touched, FILE FIRST
 # LAST.
 touched=""
+# The one copy of the tree in which the experiments make the learner's
+# edits, one at a time, each put back afterwards (with_edit_in): copied and
+# configured once in a run, so that each edit costs only the build of what
+# it changed.
+edited_tree_ready() {
+    ensure_tree mistakes && locked edits-configured configure_edited_tree_once
+}
+configure_edited_tree_once() {
+    done_in_run edits-configured || { in_tree mistakes cmake --preset dev && mark_done edits-configured; }
+}
+
 with_edit_in() {
+    locked "edits-$1" with_edit_in_alone "$@"
+}
+with_edit_in_alone() {
     local tree="$1" edit="$2" status
     shift 2
     touched="$(in_tree "$tree" perl .ci/learner-edits.pl apply "$edit")" || { echo "$touched"; return 1; }
@@ -65,7 +78,7 @@ one_mistake() {
 
 ownership_mistakes() {
     local name wrong=()
-    ensure_tree mistakes && expect "the tree to configure" in_tree mistakes cmake --preset dev || return 1
+    expect "the tree of the learner's edits to configure" edited_tree_ready || return 1
     for name in $(mistake_names); do
         with_edit_in mistakes "$name" one_mistake "$name" || wrong+=("$(mistake_words "$name")")
     done

@@ -60,8 +60,12 @@ story_test_words() {
 # the use of the shared entry after its delete, and every test that failed
 # said why in words.
 shallow_suite() {
-    shallow_tests_built &&
-        expect "the whole suite to fail on the shallow tree" fails_into "$here/suite.log" in_tree shallow ctest --preset dev &&
+    expect "the tree of the learner's edits to configure" edited_tree_ready &&
+        with_edit_in mistakes shallow shallow_suite_fails
+}
+shallow_suite_fails() {
+    expect "the shallow tree's tests to build" in_tree mistakes cmake --build --preset dev &&
+        expect "the whole suite to fail on the shallow tree" fails_into "$here/suite.log" in_tree mistakes ctest --preset dev &&
         expect "no report of an empty optional or a leak (a shallow copy is neither)" \
             fails grep -E 'nullopt|a leak' "$here/suite.log" &&
         expect "a report of blocks that the operation 'did not make were freed'" \
