@@ -204,7 +204,7 @@ std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
 std::vector<Frame> CurrentFrames()
 {
     struct Stack {
-        std::array<void*, 64> pcs{};
+        std::array<void*, sanitizer_report::kMostFrames> pcs{};
         std::size_t count = 0;
     } stack;
     _Unwind_Backtrace(
@@ -318,6 +318,11 @@ void AllowAllocations()
     }
 }
 
+// How many frames of each block's stack are looked at for the learner's
+// own: a block that model/ or app/ made has them next to operator new, and
+// looking at every frame of every block of GoogleTest's would take seconds.
+constexpr std::size_t kAliveFrames = 6;
+
 // How many blocks of the learner's the list shows at most.
 constexpr int kMostAliveShown = 20;
 int aliveShown = 0;
@@ -327,7 +332,7 @@ void SayAlive(const void* block, unsigned long size)
     if (aliveShown >= kMostAliveShown) {
         return;
     }
-    const std::string where = sanitizer_report::WhereMade(block);
+    const std::string where = sanitizer_report::WhereMade(block, kAliveFrames);
     if (!StartsWith(where, "model/") && !StartsWith(where, "app/")) {
         return;
     }
@@ -566,12 +571,13 @@ const char* __ubsan_default_options()
 
 namespace sanitizer_report {
 
-std::string WhereMade(const void* block)
+std::string WhereMade(const void* block, std::size_t frames)
 {
-    std::array<void*, 64> trace{};
+    std::array<void*, sanitizer_report::kMostFrames> trace{};
     int thread = 0;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the interface takes a plain pointer, and only reads
-    const std::size_t count = __asan_get_alloc_stack(const_cast<void*>(block), trace.data(), trace.size(), &thread);
+    const std::size_t count =
+        __asan_get_alloc_stack(const_cast<void*>(block), trace.data(), std::min(frames, trace.size()), &thread);
     return Where(Symbolized(trace.data(), count));
 }
 
@@ -592,7 +598,7 @@ void ListAliveBlocksWith(AliveLister lister, void (*allow)())
 
 namespace sanitizer_report {
 
-std::string WhereMade(const void* /*block*/)
+std::string WhereMade(const void* /*block*/, std::size_t /*frames*/)
 {
     return "";
 }

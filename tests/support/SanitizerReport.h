@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // A build with AddressSanitizer or UndefinedBehaviorSanitizer links
@@ -19,10 +20,14 @@
 
 namespace sanitizer_report {
 
+// The most frames of a stack that a report looks at.
+constexpr std::size_t kMostFrames = 64;
+
 // Where AddressSanitizer saw `block` made, as the first frames in the
-// project's own files ("model/Resume.cpp:14 in Resume::Resume(...), called
-// from tests/ResumeTest.cpp:70 in ..."); empty in a build without it.
-std::string WhereMade(const void* block);
+// project's own files among the first `frames` of its stack
+// ("model/Resume.cpp:14 in Resume::Resume(...), called from
+// tests/ResumeTest.cpp:70 in ..."); empty in a build without it.
+std::string WhereMade(const void* block, std::size_t frames = kMostFrames);
 
 // Where the function that calls this was called from, as WhereMade says it;
 // empty in a build without AddressSanitizer.
