@@ -5,11 +5,11 @@
 //   RESUME_CLONE_FAILING_ALLOCATION=3+   the third and every later one fail
 // After main has returned it writes one line to standard error:
 //   allocations: 9 made, 0 alive
-// and, in a sanitized build, when blocks are still alive, a line before it
-// that says where each was made ("a leak: ...").
-// counting only what the run itself made. No sanitizer plans an allocation
-// failure or counts a run's blocks, so the tests of memory running out rely
-// on it on every platform.
+// counting only what the run itself made, and, in a sanitized build, when
+// blocks are still alive, a line before it that says where each was made
+// ("a leak: ..."). No sanitizer plans an allocation failure or counts a
+// run's blocks, so the tests of memory running out rely on it on every
+// platform.
 
 #include <cstdio>
 #include <cstdlib>

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,11 +142,12 @@ bool IsProjects(const Frame& frame)
            (StartsWith(frame.file, "tests/") && !StartsWith(frame.file, "tests/support/"));
 }
 
-// "Resume::Resume(std::string)" as "Resume::Resume": the name is enough.
-std::string ShortName(const std::string& function)
+// "model/Resume.cpp:21 in Resume::~Resume": the name without its
+// parameters is enough.
+std::string Named(const Frame& frame)
 {
-    std::string name = function.substr(0, function.find('('));
-    return name.empty() ? function : name;
+    const std::string name = frame.function.substr(0, frame.function.find('('));
+    return frame.file + ":" + frame.line + " in " + (name.empty() ? frame.function : name);
 }
 
 // "model/Resume.cpp:21 in Resume::~Resume, called from app/main.cpp:51 in
@@ -154,28 +156,22 @@ std::string ShortName(const std::string& function)
 // project's; empty without either.
 std::string Where(const std::vector<Frame>& frames)
 {
-    std::size_t first = frames.size();
-    for (std::size_t i = 0; i < frames.size() && first == frames.size(); ++i) {
-        if (IsLearners(frames[i])) {
-            first = i;
-        }
+    auto first = std::find_if(frames.begin(), frames.end(), IsLearners);
+    if (first == frames.end()) {
+        first = std::find_if(frames.begin(), frames.end(), IsProjects);
     }
-    for (std::size_t i = 0; i < frames.size() && first == frames.size(); ++i) {
-        if (IsProjects(frames[i])) {
-            first = i;
-        }
-    }
-    if (first == frames.size()) {
+    if (first == frames.end()) {
         return "";
     }
-    std::string where = frames[first].file + ":" + frames[first].line + " in " + ShortName(frames[first].function);
-    for (std::size_t i = first + 1; i < frames.size(); ++i) {
-        if (IsProjects(frames[i])) {
-            where += ", called from " + frames[i].file + ":" + frames[i].line + " in " + ShortName(frames[i].function);
-            break;
-        }
-    }
-    return where;
+    const auto caller = std::find_if(std::next(first), frames.end(), IsProjects);
+    return Named(*first) + (caller == frames.end() ? "" : ", called from " + Named(*caller));
+}
+
+// Where, or what a report says when it found no frame of the project's.
+std::string WhereOrOutside(const std::vector<Frame>& frames)
+{
+    const std::string where = Where(frames);
+    return where.empty() ? "a place outside this project's files" : where;
 }
 
 // The frames of a stack that AddressSanitizer recorded, each symbolized.
@@ -383,8 +379,7 @@ void SayStack(const char* what, const Stack* stack)
     if (stack == nullptr) {
         return;
     }
-    const std::string where = Where(stack->frames);
-    Say(std::string("  ") + what + (where.empty() ? "outside this project's files" : where) + "\n");
+    Say(std::string("  ") + what + WhereOrOutside(stack->frames) + "\n");
 }
 
 // What the address was, where the report says it was no block of the heap:
@@ -423,9 +418,8 @@ void ReportIn(const char* text)
     const std::string kind = KindOf(report);
     const std::vector<Stack> stacks = StacksOf(report);
     const std::string_view words = WordsFor(kind);
-    const std::string where = stacks.empty() ? "" : Where(stacks.front().frames);
     Say("found by AddressSanitizer: " + (words.empty() ? kind : std::string(words)) + ", at " +
-        (where.empty() ? "a place outside this project's files (the report below has the stack)" : where) + "\n");
+        WhereOrOutside(stacks.empty() ? std::vector<Frame>{} : stacks.front().frames) + "\n");
     SayVariable(report);
     SayStack("freed at ", StackTitled(stacks, "freed by thread"));
     SayStack("made at ", StackTitled(stacks, "allocated by thread"));
@@ -491,9 +485,8 @@ void CheckLeaksAtExit()
                 continue;
             }
             said.push_back(where);
-            Say("found by LeakSanitizer: a leak: a block made at " +
-                (where.empty() ? "a place outside this project's files" : where) + " was never deleted (" +
-                stack.title.substr(0, stack.title.find(" allocated from")) + ")\n");
+            Say("found by LeakSanitizer: a leak: a block made at " + WhereOrOutside(stack.frames) +
+                " was never deleted (" + stack.title.substr(0, stack.title.find(" allocated from")) + ")\n");
         }
     }
     Say("LeakSanitizer's whole report:\n");
@@ -538,7 +531,7 @@ void __ubsan_on_report()
     }
     // Its place is the check's; the stack says which of the learner's
     // functions it was in, and who called it.
-    const std::string where = Where(CurrentFrames());
+    const std::string where = sanitizer_report::WhereCalled();
     Say("found by UndefinedBehaviorSanitizer: " +
         (words.empty() ? std::string("undefined behaviour") : std::string(words)) + ", at " +
         (where.empty() ? Relative(file) + ":" + std::to_string(line) : where) + " (" + said + ")\n");
