@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CountingAllocator.h"
+#include "LearnerWords.h"
 
 namespace {
 
@@ -172,10 +173,10 @@ alignas(std::max_align_t)
 // AddressSanitizer, where it runs, which knows where the block was made and
 // freed, and by the allocator elsewhere.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-constexpr const char* kNotAlive =
-    "found by AddressSanitizer: (deleted twice|delete was given an address that new did not return)";
+const std::string kNotAlive = "==AddressSanitizer== (" + learner_words::Opening("deleted-twice") + "|" +
+                              learner_words::Opening("bad-free") + ")";
 #else
-constexpr const char* kNotAlive = "a block was deleted twice, or never made by new";
+const std::string kNotAlive = "a block was deleted twice, or never made by new";
 #endif
 
 const std::array kWrongDeletes{

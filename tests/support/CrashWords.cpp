@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "SanitizerReport.h"
 
@@ -133,5 +135,25 @@ void OnSignal(int signal, siginfo_t* info, void* /*context*/)
 }();
 
 #endif
+
+// Each test's name, in the environment that the programs it starts
+// inherit: what they record for the verdict is counted against it.
+class NamesEachTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+#if defined(_WIN32)
+        _putenv_s("RESUME_CLONE_TEST", name.c_str());
+#else
+        setenv("RESUME_CLONE_TEST", name.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): between tests, one thread
+#endif
+    }
+};
+
+[[maybe_unused]] const bool named = [] {
+    // GoogleTest owns the listeners it is given.
+    testing::UnitTest::GetInstance()->listeners().Append(new NamesEachTest);  // NOLINT(cppcoreguidelines-owning-memory)
+    return true;
+}();
 
 }  // namespace
