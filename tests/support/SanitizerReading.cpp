@@ -165,10 +165,32 @@ std::string ClassOfDestructor(const std::string& function)
     return last == std::string::npos ? scope : scope.substr(last + 2);
 }
 
+// The learner's last frame in a stack: the statement of theirs (main's,
+// say) that the rest of their frames ran for.
+FrameAt LastLearners(const Frames& frames)
+{
+    const auto first = FirstLearners(frames);
+    auto last = first;
+    for (auto frame = first; frame != frames.end(); ++frame) {
+        last = IsLearners(*frame) ? frame : last;
+    }
+    return last;
+}
+
+// Where an object was made: the learner's statement that asked for it, and
+// the statement of theirs that made it, when that is another.
+std::string MadeBy(const Frames& made, const SourceLines& source)
+{
+    const auto first = FirstLearners(made);
+    const auto last = LastLearners(made);
+    const std::string asked = Statement(made, last, source);
+    return first == last ? asked : Words("through", {asked, Statement(made, first, source)});
+}
+
 void AddMadeAt(Mistake& mistake, const Frames& made, const SourceLines& source)
 {
     if (!made.empty()) {
-        mistake.details.push_back({"made-at", {Statement(made, FirstLearners(made), source)}});
+        mistake.details.push_back({"made-at", {MadeBy(made, source)}});
     }
 }
 
@@ -441,19 +463,10 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
         if (!isDirect && !StartsWith(stack.title, "Indirect leak")) {
             continue;
         }
-        // The learner's chain: the object was made in their first frame, at
-        // the request of the last one of theirs (main's statement).
         const auto first = FirstLearners(stack.frames);
-        auto last = first;
-        for (auto frame = first; frame != stack.frames.end(); ++frame) {
-            last = IsLearners(*frame) ? frame : last;
-        }
-        Mistake mistake = At(isDirect ? "leak" : "leak-held", stack.frames, last, source);
+        Mistake mistake = At(isDirect ? "leak" : "leak-held", stack.frames, LastLearners(stack.frames), source);
+        mistake.values.front() = MadeBy(stack.frames, source);
         mistake.key = "leak " + PlaceKey(first, stack.frames);
-        if (first != last) {
-            mistake.values.push_back(Statement(stack.frames, first, source));
-            mistake.kind += "-inside";
-        }
         auto& list = isDirect ? direct : indirect;
         const bool known = std::any_of(list.begin(), list.end(),
                                        [&mistake](const Mistake& other) { return other.key == mistake.key; });
