@@ -14,6 +14,7 @@
 
 #include "ChildProcess.h"
 #include "CountingAllocator.h"
+#include "DemonstrationStory.h"
 #include "FileBytes.h"
 #include "GbkText.h"
 #include "LearnerWords.h"
@@ -64,6 +65,24 @@ testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
                                                                {testing::PrintToString(outcome.exit)})
                                        << "\n"
                                        << outcome.error.substr(words);
+}
+
+// Whether the program printed the six lines. When it did not, and no
+// sanitizer stopped it, the words say which résumé's field is wrong and
+// which statement of app/main.cpp sets it, and the verdict hears of it.
+testing::AssertionResult SameDemonstration(const Outcome& outcome)
+{
+    testing::AssertionResult same = SameBytes(ExpectedOutput(), outcome.output);
+    if (same || SanitizerWordsIn(outcome.error) != std::string::npos) {
+        return same;
+    }
+    std::string words;
+    for (const auto& mistake :
+         demonstration_story::Mistakes(ExpectedOutput(), outcome.output, RESUME_CLONE_APP_SOURCE)) {
+        learner_words::Record(learner_words::Rank::Operation, mistake.key.c_str(), (mistake.words + "\n").c_str(), "");
+        words += mistake.words + "\n";
+    }
+    return testing::AssertionFailure() << words << same.message();
 }
 
 // What a learner reads beside a crash of the program that no sanitizer
@@ -163,7 +182,7 @@ TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
     if (NoSanitizerReport(outcome)) {
         EXPECT_EQ(outcome.error, "");
@@ -174,7 +193,7 @@ TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
@@ -208,7 +227,7 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
@@ -350,7 +369,7 @@ TEST(CountedDemonstrationTest, ARunLeavesNoBlockAlive)
 {
     const Outcome outcome = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
     EXPECT_TRUE(DeletedAllItMade(outcome, ""));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0));
 }
 
