@@ -11,6 +11,7 @@
 // run's blocks, so the tests of memory running out rely on it on every
 // platform.
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,9 @@ public:
             const std::string leak =
                 allocations::LeakSince(madeBefore, allocations::Alive() - aliveBefore, true) + "\n";
             std::fputs(leak.c_str(), stderr);
+            constexpr std::size_t kMostTold = 8;
+            std::array<const void*, kMostTold> blocks{};
+            sanitizer_report::TellLeaked(blocks.data(), allocations::AliveSince(madeBefore, blocks.data(), blocks.size()));
         }
 #endif
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new

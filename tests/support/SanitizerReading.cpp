@@ -184,7 +184,12 @@ std::string MadeBy(const Frames& made, const SourceLines& source)
     const auto first = FirstLearners(made);
     const auto last = LastLearners(made);
     const std::string asked = Statement(made, last, source);
-    return first == last ? asked : Words("through", {asked, Statement(made, first, source)});
+    if (first == last || first == made.end()) {
+        return asked;
+    }
+    const std::string code = CodeAt(source, *first);
+    const std::string inner = Named(*first);
+    return Words("through", {asked, code.empty() ? inner : Words("statement", {code, inner})});
 }
 
 void AddMadeAt(Mistake& mistake, const Frames& made, const SourceLines& source)
@@ -363,13 +368,13 @@ Mistake FromUseAfterDelete(const Stacks& stacks, const SourceLines& source)
     // A delete runs the destructor first, which reads the object: an object
     // deleted again is read in its own destructor. The destructor's is the
     // class that the made-at line's new made, or one that cannot be read.
-    const auto destructor = std::find_if(stacks.access.begin(), stacks.access.end(), [](const Frame& frame) {
-        return !ClassOfDestructor(frame.function).empty();
-    });
     const auto made = FirstLearners(stacks.made);
     const std::string madeClass = made == stacks.made.end() ? "" : ClassMadeOn(CodeAt(source, *made));
-    if (destructor != stacks.access.end() &&
-        (madeClass.empty() || madeClass == ClassOfDestructor(destructor->function))) {
+    const auto destructor = std::find_if(stacks.access.begin(), stacks.access.end(), [&madeClass](const Frame& frame) {
+        const std::string destroyed = ClassOfDestructor(frame.function);
+        return !destroyed.empty() && (madeClass.empty() || destroyed == madeClass);
+    });
+    if (destructor != stacks.access.end()) {
         const auto caller = std::find_if(std::next(destructor), stacks.access.end(), IsProjects);
         if (caller != stacks.access.end() && HoldsDelete(CodeAt(source, *caller))) {
             return DeletedTwice(stacks, caller, source);
@@ -377,6 +382,7 @@ Mistake FromUseAfterDelete(const Stacks& stacks, const SourceLines& source)
     }
     Mistake mistake = At("used-after-delete", stacks.access, FirstLearners(stacks.access), source,
                          {Statement(stacks.freed, DeleteStatement(stacks.freed, source), source)});
+    mistake.values.front() = MadeBy(stacks.access, source);
     AddMadeAt(mistake, stacks.made, source);
     return mistake;
 }
@@ -421,10 +427,13 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
         // just before the array: given what plain new made, it reads before
         // the object.
         const bool before = report.find("to the left of") != std::string::npos;
-        const std::string code = at == three.access.end() ? "" : CodeAt(source, *at);
-        const bool deleteArray = code.find("delete[]") != std::string::npos || code.find("delete []") != std::string::npos;
-        Mistake mistake = deleteArray ? At("delete-array-of-one", three.access, at, source)
-                                      : At(before ? "before-an-object" : "past-an-object", three.access, at, source);
+        const auto deleteArray = std::find_if(three.access.begin(), three.access.end(), [&source](const Frame& frame) {
+            const std::string code = IsProjects(frame) ? CodeAt(source, frame) : "";
+            return code.find("delete[]") != std::string::npos || code.find("delete []") != std::string::npos;
+        });
+        Mistake mistake = deleteArray != three.access.end()
+                              ? At("delete-array-of-one", three.access, deleteArray, source)
+                              : At(before ? "before-an-object" : "past-an-object", three.access, at, source);
         AddMadeAt(mistake, three.made, source);
         return mistake;
     }
@@ -454,6 +463,14 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
     return At("found-by-address", three.access, at, source, {kind.empty() ? "?" : kind});
 }
 
+Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
+{
+    Mistake mistake = At(direct ? "leak" : "leak-held", made, LastLearners(made), source);
+    mistake.values.front() = MadeBy(made, source);
+    mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
+    return mistake;
+}
+
 std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view root, const SourceLines& source)
 {
     std::vector<Mistake> direct;
@@ -463,10 +480,7 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
         if (!isDirect && !StartsWith(stack.title, "Indirect leak")) {
             continue;
         }
-        const auto first = FirstLearners(stack.frames);
-        Mistake mistake = At(isDirect ? "leak" : "leak-held", stack.frames, LastLearners(stack.frames), source);
-        mistake.values.front() = MadeBy(stack.frames, source);
-        mistake.key = "leak " + PlaceKey(first, stack.frames);
+        Mistake mistake = Leaked(stack.frames, isDirect, source);
         auto& list = isDirect ? direct : indirect;
         const bool known = std::any_of(list.begin(), list.end(),
                                        [&mistake](const Mistake& other) { return other.key == mistake.key; });

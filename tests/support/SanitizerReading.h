@@ -74,6 +74,10 @@ struct Stacks {
 // delete when the object's destructor ran again, a use otherwise.
 Mistake FromUseAfterDelete(const Stacks& stacks, const SourceLines& source);
 
+// An object made where `made` says and never deleted; `direct` when
+// nothing pointed to it any more, rather than only another leaked object.
+Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source);
+
 // Each leak that LeakSanitizer's report names, the blocks that nothing
 // pointed to (direct leaks) first.
 std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view root, const SourceLines& source);

@@ -195,7 +195,7 @@ std::string WordsOf(const Mistake& mistake)
 void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const std::string& report,
           const std::string& more = "")
 {
-    const std::string path = Kept(tool, report);
+    const std::string path = report.empty() ? "" : Kept(tool, report);
     const std::string whole = path.empty() ? "" : learner_words::Words("the-whole-report", {Shown(path)}) + "\n";
     std::string said;
     for (const Mistake& mistake : mistakes) {
@@ -456,6 +456,22 @@ std::string WhereCalled()
     return sanitizer_reading::Where(CurrentFrames());
 }
 
+void TellLeaked(const void* const* blocks, std::size_t count)
+{
+    std::vector<Mistake> leaks;
+    for (std::size_t i = 0; i < count; ++i) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): a counted array
+        Mistake leak = sanitizer_reading::Leaked(MadeStack(blocks[i]), true, kSource);
+        const bool known = std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
+        if (!known) {
+            leaks.push_back(std::move(leak));
+        }
+    }
+    if (!leaks.empty()) {
+        Tell("counting allocator", leaks, "");
+    }
+}
+
 void ListAliveBlocksWith(AliveLister lister, void (*allow)())
 {
     aliveLister = lister;
@@ -477,6 +493,8 @@ std::string WhereCalled()
 {
     return "";
 }
+
+void TellLeaked(const void* const* /*blocks*/, std::size_t /*count*/) {}
 
 void ListAliveBlocksWith(AliveLister /*lister*/, void (* /*allow*/)()) {}
 

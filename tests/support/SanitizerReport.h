@@ -33,6 +33,13 @@ std::string WhereMade(const void* block, std::size_t frames = kMostFrames);
 // empty in a build without AddressSanitizer.
 std::string WhereCalled();
 
+// Says, and records for the verdict, that each of `count` objects was never
+// deleted, with the statement that made it: for the counting allocator's
+// count of a run, which sees what LeakSanitizer misses (an object that a
+// register or the stack still points to). Nothing in a build without
+// AddressSanitizer.
+void TellLeaked(const void* const* blocks, std::size_t count);
+
 // The counting allocator, where it is linked, gives a report what else the
 // run still held when it stopped on a mistake: `lister` calls `each` for
 // every block still alive. `allow` makes every allocation succeed again,
