@@ -11,6 +11,7 @@
 // run's blocks, so the tests of memory running out rely on it on every
 // platform.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,8 @@ public:
             std::fputs(leak.c_str(), stderr);
             constexpr std::size_t kMostTold = 8;
             std::array<const void*, kMostTold> blocks{};
-            sanitizer_report::TellLeaked(blocks.data(), allocations::AliveSince(madeBefore, blocks.data(), blocks.size()));
+            const std::size_t alive = allocations::AliveSince(madeBefore, blocks.data(), blocks.size());
+            sanitizer_report::TellLeaked(blocks.data(), std::min(alive, blocks.size()));
         }
 #endif
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new

@@ -219,7 +219,7 @@ void Record(Rank rank, const char* key, const char* text, const char* report) no
 #if defined(RESUME_CLONE_FINDINGS)
     std::array<char, 512> path{};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): C's stdio works where operator new may not
-    std::snprintf(path.data(), path.size(), "%s/%ld-%u.txt", RESUME_CLONE_FINDINGS, ProcessId(), recorded++);
+    std::snprintf(path.data(), path.size(), "%s/%ld-%04u.txt", RESUME_CLONE_FINDINGS, ProcessId(), recorded++);
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
     std::FILE* const file = std::fopen(path.data(), "wb");
     if (file == nullptr) {

@@ -465,10 +465,24 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
 
 Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
 {
-    Mistake mistake = At(direct ? "leak" : "leak-held", made, LastLearners(made), source);
+    const FrameAt last = LastLearners(made);
+    Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
     mistake.values.front() = MadeBy(made, source);
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
+    if (last != made.end()) {
+        const std::string line = std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
+        mistake.order = last->file + ":" + line;
+    }
     return mistake;
+}
+
+void SortLeaks(std::vector<Mistake>& leaks)
+{
+    std::stable_sort(leaks.begin(), leaks.end(), [](const Mistake& a, const Mistake& b) {
+        const bool aDirect = a.kind == "leak";
+        const bool bDirect = b.kind == "leak";
+        return aDirect != bDirect ? aDirect : a.order < b.order;
+    });
 }
 
 std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view root, const SourceLines& source)
@@ -489,6 +503,7 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
         }
     }
     direct.insert(direct.end(), indirect.begin(), indirect.end());
+    SortLeaks(direct);
     return direct;
 }
 

@@ -57,7 +57,14 @@ struct Mistake {
     std::vector<std::string> values;
     std::string key;
     std::vector<Detail> details;
+    // Where the learner's own statement stands ("app/main.cpp:00029"), by
+    // which leaks are told in the order the program made them.
+    std::string order;
 };
+
+// Leaks in the order to tell them: those that nothing pointed to first,
+// each kind in the order of the learner's statements that made them.
+void SortLeaks(std::vector<Mistake>& leaks);
 
 // The mistake that AddressSanitizer's report names.
 Mistake FromAddressReport(const std::string& report, std::string_view root, const SourceLines& source);

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@
 // Whether the sanitizer's heap holds a block now; every sanitizer runtime
 // has it, but GCC ships no header that declares it.
 extern "C" int __sanitizer_get_ownership(const volatile void* block);  // NOLINT(readability-identifier-naming)
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);  // NOLINT(readability-identifier-naming)
 
 // Where the project's files lie; a frame in model/ or app/ is the learner's.
 #ifndef RESUME_CLONE_SOURCE_DIR
@@ -456,17 +458,41 @@ std::string WhereCalled()
     return sanitizer_reading::Where(CurrentFrames());
 }
 
+std::string StatementThatMade(const void* block)
+{
+    return MadeBy(block, kMostFrames);
+}
+
 void TellLeaked(const void* const* blocks, std::size_t count)
 {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): a counted array
+    const std::vector<const void*> leaked(blocks, blocks + count);
+    // An object that another leaked one points to leaked with it: it is the
+    // other that nothing pointed to, as LeakSanitizer says.
+    const auto heldByAnother = [&leaked](const void* block) {
+        return std::any_of(leaked.begin(), leaked.end(), [block](const void* other) {
+            const auto* const bytes = static_cast<const unsigned char*>(other);
+            const std::size_t size = __sanitizer_get_allocated_size(other);
+            for (std::size_t at = 0; other != block && at + sizeof block <= size; at += alignof(void*)) {
+                const void* held = nullptr;
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): inside the block
+                std::memcpy(static_cast<void*>(&held), bytes + at, sizeof held);
+                if (held == block) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
     std::vector<Mistake> leaks;
-    for (std::size_t i = 0; i < count; ++i) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): a counted array
-        Mistake leak = sanitizer_reading::Leaked(MadeStack(blocks[i]), true, kSource);
+    for (const void* block : leaked) {
+        Mistake leak = sanitizer_reading::Leaked(MadeStack(block), !heldByAnother(block), kSource);
         const bool known = std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
         if (!known) {
             leaks.push_back(std::move(leak));
         }
     }
+    sanitizer_reading::SortLeaks(leaks);
     if (!leaks.empty()) {
         Tell("counting allocator", leaks, "");
     }
@@ -490,6 +516,11 @@ std::string WhereMade(const void* /*block*/, std::size_t /*frames*/)
 }
 
 std::string WhereCalled()
+{
+    return "";
+}
+
+std::string StatementThatMade(const void* /*block*/)
 {
     return "";
 }

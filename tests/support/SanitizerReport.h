@@ -29,6 +29,12 @@ constexpr std::size_t kMostFrames = 64;
 // tests/ResumeTest.cpp:70 in ..."); empty in a build without it.
 std::string WhereMade(const void* block, std::size_t frames = kMostFrames);
 
+// The learner's statement that made `block`, with the one of theirs that
+// made it for that one ("`a = new Resume(\"Ruvo\");` at app/main.cpp:29 in
+// main, through ..."), in the learner's words; empty in a build without
+// AddressSanitizer.
+std::string StatementThatMade(const void* block);
+
 // Where the function that calls this was called from, as WhereMade says it;
 // empty in a build without AddressSanitizer.
 std::string WhereCalled();

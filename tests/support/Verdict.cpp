@@ -94,7 +94,7 @@ std::set<std::string> FailedTests(const fs::path& log, const fs::path& start)
 struct Group {
     Finding first;
     std::set<std::string> tests;
-    std::string order;
+    std::string order;  // the first record's name: the first found comes first
 };
 
 std::string Indented(const std::string& text)
@@ -147,6 +147,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         if (better) {
             group.first = finding;
         }
+        group.order = group.order.empty() ? finding.file : std::min(group.order, finding.file);
         group.tests.insert(finding.test);
         explained.insert(finding.test);
     }
@@ -162,7 +163,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         if (a->first.rank != b->first.rank) {
             return a->first.rank < b->first.rank;
         }
-        return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->first.file < b->first.file;
+        return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
     });
     std::string said = "\n" + Words("verdict-title", {std::to_string(ordered.size())}) + "\n";
     for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
