@@ -74,6 +74,11 @@ std::string NameOf(std::string function)
     if (lambda != std::string::npos) {
         return Words("a-lambda-in", {function.substr(0, lambda)});
     }
+    // A symbolizer may give a lambda's call operator, or GCC's function that
+    // calls it, without the lambda's name.
+    if (function == "operator" || function == "_FUN" || function.find("{lambda") != std::string::npos) {
+        return Words("a-lambda");
+    }
     return function;
 }
 

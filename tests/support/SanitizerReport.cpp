@@ -203,8 +203,9 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
     for (const Mistake& mistake : mistakes) {
         const std::string words = WordsOf(mistake);
         said += "==" + tool + "== " + words;
-        learner_words::Record(learner_words::Rank::Memory, mistake.key.c_str(),
-                              (words + learner_words::Words("found-by", {tool}) + "\n").c_str(), Shown(path).c_str());
+        const std::string by = learner_words::Words("found-by", {learner_words::Words("tool " + tool)});
+        learner_words::Record(learner_words::Rank::Memory, mistake.key.c_str(), (words + by + "\n").c_str(),
+                              Shown(path).c_str());
     }
     // The report's summary, in the tool's own terms, closes the words.
     const std::size_t summary = report.find("SUMMARY: ");
@@ -486,7 +487,12 @@ void TellLeaked(const void* const* blocks, std::size_t count)
     };
     std::vector<Mistake> leaks;
     for (const void* block : leaked) {
-        Mistake leak = sanitizer_reading::Leaked(MadeStack(block), !heldByAnother(block), kSource);
+        const std::vector<Frame> made = MadeStack(block);
+        // What the runtime or GoogleTest keeps is not the learner's to delete.
+        if (std::none_of(made.begin(), made.end(), sanitizer_reading::IsLearners)) {
+            continue;
+        }
+        Mistake leak = sanitizer_reading::Leaked(made, !heldByAnother(block), kSource);
         const bool known = std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
         if (!known) {
             leaks.push_back(std::move(leak));
