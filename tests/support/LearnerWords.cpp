@@ -241,9 +241,24 @@ void Record(Rank rank, const char* key, const char* text, const char* report) no
 std::string NewReportFile(std::string_view tool)
 {
 #if defined(RESUME_CLONE_REPORTS)
+    // Named after the test and the tool, so that a quote of it stays true
+    // from one run to the next; a second report in the same test gets a
+    // number.
     const std::string test = CurrentTest();
-    return std::string(RESUME_CLONE_REPORTS) + "/" + FileNamePart(test.empty() ? "program" : test) + "." +
-           FileNamePart(tool) + "." + std::to_string(ProcessId()) + "-" + std::to_string(recorded++) + ".txt";
+    const std::string stem =
+        std::string(RESUME_CLONE_REPORTS) + "/" + FileNamePart(test.empty() ? "program" : test) + "." + FileNamePart(tool);
+    for (int n = 1;; ++n) {
+        const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
+        // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): closed below
+        std::FILE* const made = std::fopen(path.c_str(), "wbx");
+        if (made != nullptr) {
+            std::fclose(made);  // NOLINT(cppcoreguidelines-owning-memory)
+            return path;
+        }
+        if (n == 100) {
+            return "";
+        }
+    }
 #else
     static_cast<void>(tool);
     return "";

@@ -70,6 +70,9 @@ std::string NameOf(std::string function)
             }
         }
     }
+    for (std::size_t tag = function.find("[abi:"); tag != std::string::npos; tag = function.find("[abi:")) {
+        function.erase(tag, function.find(']', tag) + 1 - tag);
+    }
     const std::size_t lambda = function.find("::{lambda");
     if (lambda != std::string::npos) {
         return Words("a-lambda-in", {function.substr(0, lambda)});
