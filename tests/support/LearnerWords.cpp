@@ -152,6 +152,9 @@ std::string FileNamePart(std::string_view name)
 
 std::atomic<unsigned> recorded{0};
 
+// The most reports of one tool that one test keeps.
+constexpr int kMostReports = 100;
+
 }  // namespace
 
 Language Chosen()
@@ -250,12 +253,12 @@ std::string NewReportFile(std::string_view tool)
     for (int n = 1;; ++n) {
         const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): closed below
-        std::FILE* const made = std::fopen(path.c_str(), "wbx");
-        if (made != nullptr) {
-            std::fclose(made);  // NOLINT(cppcoreguidelines-owning-memory)
+        std::FILE* const there = std::fopen(path.c_str(), "rb");
+        if (there == nullptr) {
             return path;
         }
-        if (n == 100) {
+        std::fclose(there);  // NOLINT(cppcoreguidelines-owning-memory)
+        if (n == kMostReports) {
             return "";
         }
     }
