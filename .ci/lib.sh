@@ -149,6 +149,11 @@ requirement() {
     tool:*) want "${1#tool:}" ;;
     file:*) want "${1#file:}" ;;
     libcxx) [ -e /usr/include/c++/v1 ] || need+=(libc++-dev libc++abi-dev) ;;
+    # Clang's sanitizers: their runtime is a package of its own on Debian.
+    clang-sanitizers)
+        want clang++
+        compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' >/dev/null ||
+            need+=(libclang-rt-14-dev) ;;
     locale:*) want_locale "${1#locale:}" ;;
     emulator | pinned | check:*) ;;
     *) echo "ci: a check needs '$1', which requirement in .ci/lib.sh does not know" >&2 && return 1 ;;

@@ -146,8 +146,10 @@ const std::string kArrayDeleteOfNew = std::string(R"(delete\[\] was given a bloc
 const std::string kDeleteOfNewArray = std::string(R"(delete was given a block that new\[\] made: )") + kThePairs;
 // Under AddressSanitizer a block of the plain operator new has nothing
 // before it, and the sanitizer stops the delete[] where it reads the count.
+// Clang's build leaves that read of the count unchecked, and the allocator
+// then stops the delete[] itself.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-const std::string kArrayDeleteOfNewWithDestructor = "AddressSanitizer: heap-buffer-overflow";
+const std::string kArrayDeleteOfNewWithDestructor = "(AddressSanitizer: heap-buffer-overflow|" + kArrayDeleteOfNew + ")";
 #else
 const std::string kArrayDeleteOfNewWithDestructor = kArrayDeleteOfNew;
 #endif

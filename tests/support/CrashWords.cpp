@@ -167,6 +167,9 @@ class NamesEachTest : public testing::EmptyTestEventListener {
 [[maybe_unused]] const bool named = [] {
     // GoogleTest owns the listeners it is given.
     testing::UnitTest::GetInstance()->listeners().Append(new NamesEachTest);  // NOLINT(cppcoreguidelines-owning-memory)
+    // A death test's child meets its mistake on purpose; only its parent's
+    // failure is the learner's.
+    learner_words::SkipRecordingWhen([] { return testing::internal::InDeathTestChild(); });
     return true;
 }();
 

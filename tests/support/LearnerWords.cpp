@@ -151,6 +151,7 @@ std::string FileNamePart(std::string_view name)
 }
 
 std::atomic<unsigned> recorded{0};
+bool (*skipRecording)() = nullptr;
 
 // The most reports of one tool that one test keeps.
 constexpr int kMostReports = 100;
@@ -217,9 +218,17 @@ std::string CurrentTest()
     return test != nullptr ? test : "";
 }
 
+void SkipRecordingWhen(bool (*skip)())
+{
+    skipRecording = skip;
+}
+
 void Record(Rank rank, const char* key, const char* text, const char* report) noexcept
 {
 #if defined(RESUME_CLONE_FINDINGS)
+    if (skipRecording != nullptr && skipRecording()) {
+        return;
+    }
     std::array<char, 512> path{};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): C's stdio works where operator new may not
     std::snprintf(path.data(), path.size(), "%s/%ld-%04u.txt", RESUME_CLONE_FINDINGS, ProcessId(), recorded++);

@@ -49,6 +49,10 @@ enum class Rank { Operation = 1, Memory = 2, Crash = 3, Failure = 4 };
 // only, so that it works while the counting allocator is stopping a run.
 void Record(Rank rank, const char* key, const char* text, const char* report) noexcept;
 
+// Leaves out the findings of a run that `skip` says is not the learner's:
+// the child that a death test starts expects the mistake it meets.
+void SkipRecordingWhen(bool (*skip)());
+
 // A new file under the build folder for a tool's whole report, named after
 // the test that ran and this process; empty where no build folder is known.
 std::string NewReportFile(std::string_view tool);
