@@ -30,27 +30,29 @@ readmes_agree() {
     return "$status"
 }
 
-# What examples/README.md quotes of each example is what it prints: every
-# command block that runs one (build/dev/examples/...) and the text block
-# right after it, where there is one. The blocks are numbered in the order
-# they stand.
+# What the examples' READMEs quote of each example is what it prints: the
+# text block right after each command that runs one (build/dev/examples/...),
+# held against what the built example prints now, line beside line.
 examples_readme_quotes_them() {
-    local n block command status=0
-    ensure_preset dev &&
-        awk -v dir="$here" '/^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; n++; lang = substr($0, 4)
-            out = dir "/block-" n "." (lang == "" ? "none" : lang) } next }
-        inside { print > out }' examples/README.md &&
-        for block in "$here"/block-*.sh; do
-            n="${block##*/block-}" && n="${n%.sh}"
-            command="$(cat "$block")"
-            [[ "$command" == build/dev/examples/* && "$command" != *$'\n'* ]] || continue
-            [ -e "$here/block-$((n + 1)).text" ] || continue
-            if ! bash -c "$command" </dev/null >"$here/printed" ||
-                ! diff "$here/block-$((n + 1)).text" "$here/printed"; then
-                echo "examples/README.md quotes other lines than this prints: $command"
-                status=1
-            fi
-        done
+    local program readme status=0
+    ensure_preset dev && mkdir -p "$here/printed" || return 1
+    for program in build/dev/examples/*; do
+        [ -f "$program" ] && [ -x "$program" ] || continue
+        "$program" </dev/null >"$here/printed/${program##*/}.out" || { echo "$program failed"; status=1; }
+    done
+    for readme in examples/README.md examples/README.zh-CN.md; do
+        perl .ci/examples-readme-quotes.pl check "$readme" "$here/printed" || status=1
+    done
+    [ "$status" -eq 0 ] || echo "bash .ci/rewrite-readme-quotes writes the quotes from the examples' fixtures"
+    return "$status"
+}
+
+# Every C++ block of the examples' READMEs is lines of an example as they stand.
+examples_readme_quotes_their_code() {
+    local readme status=0
+    for readme in examples/README.md examples/README.zh-CN.md; do
+        perl .ci/examples-readme-quotes.pl code "$readme" || status=1
+    done
     return "$status"
 }
 
@@ -129,8 +131,10 @@ check --about "1 s" learner-edits "" \
 check --about "1 s" readme-output "" \
     "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram)" \
     readmes_quote_the_program
-check --about "1 s" examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
-    examples_readme_quotes_them
+check --about "1 s" examples-readme-output "preset:dev" \
+    "the examples' READMEs quote what each example prints, as it prints it" examples_readme_quotes_them
+check --about "1 s" examples-readme-code "" "every C++ block of the examples' READMEs is an example's lines as they stand" \
+    examples_readme_quotes_their_code
 check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
 check --about "1 s" chinese-prose "" \
@@ -168,11 +172,13 @@ quotes_rewrite_to_themselves() {
     local tree
     ensure_tree rewritten && tree="$(tree_of rewritten)" &&
         in_tree rewritten bash .ci/rewrite-readme-quotes &&
-        cmp README.md "$tree/README.md" && cmp README.zh-CN.md "$tree/README.zh-CN.md"
+        cmp README.md "$tree/README.md" && cmp README.zh-CN.md "$tree/README.zh-CN.md" &&
+        cmp examples/README.md "$tree/examples/README.md" && cmp examples/README.zh-CN.md "$tree/examples/README.zh-CN.md"
 }
 
 check --about "1 s" hacking-true "tool:git" \
     "HACKING.md names only files and presets that exist, has a line for each file of tests/support/, and its --list runs" \
     hacking_is_true
 check --about "1 s" readme-quotes-rewritten "" \
-    "bash .ci/rewrite-readme-quotes, run on the tree, leaves both READMEs as they are" quotes_rewrite_to_themselves
+    "bash .ci/rewrite-readme-quotes, run on the tree, leaves the READMEs and the examples' READMEs as they are" \
+    quotes_rewrite_to_themselves
