@@ -119,6 +119,7 @@ declare -A package_of=(
     [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [wine64]=wine64
     [/usr/include/gtest/gtest.h]=libgtest-dev [/usr/src/googletest/CMakeLists.txt]=googletest
     [/usr/share/i18n/locales/zh_CN]=locales
+    [/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc]=fonts-noto-cjk
 )
 
 # What one check lacks, found by requirement: packages, and locales.

@@ -99,7 +99,7 @@ prose_of() {
 # textbooks do: 重复释放, 悬垂指针, 智能指针.
 chinese_prose_reads_well() {
     local page status=0
-    for page in README.zh-CN.md examples/README.zh-CN.md; do
+    for page in README.zh-CN.md examples/README.zh-CN.md docs/memory.zh-CN.md; do
         chinese_page_reads_well "$page" || { echo "in $page"; status=1; }
     done
     for term in 重复释放 悬垂指针 智能指针; do
@@ -124,6 +124,37 @@ chinese_page_reads_well() {
         END { exit $bad }'
 }
 
+# The pictures of memory (docs/memory.md and its translation) render from
+# their source as the code host renders Mermaid: with the npm registry's
+# mermaid, in headless Chromium. What they show is the fixture's six lines,
+# each block live or freed as it is at its moment. The rendered pages are
+# kept as PNG files in the check's folder (CI_KEEP_SCRATCH keeps them), to
+# look at after a change.
+mermaid_version=11.17.2
+memory_pictures_hold() {
+    local page name status=0
+    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" &&
+        (cd "$here" && npm pack --silent "mermaid@$mermaid_version" >/dev/null &&
+            tar -xzf "mermaid-$mermaid_version.tgz") || return 1
+    for page in docs/memory.md docs/memory.zh-CN.md; do
+        name="$(basename "$page" .md)"
+        perl .ci/memory-picture.pl page "$page" "$here/package/dist/mermaid.min.js" >"$here/$name.html" &&
+            rendered "$here/$name.html" --dump-dom >"$here/$name.dom" &&
+            perl -0777 -ne 'm{<pre id="nodes">(.*?)</pre>}s or exit 1; $_ = $1;
+                s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&#39;/\x27/g; s/&amp;/&/g; print' "$here/$name.dom" >"$here/$name.nodes" &&
+            rendered "$here/$name.html" --screenshot="$here/$name.png" --window-size=1000,3200 >/dev/null ||
+            { echo "$page: Chromium did not render it (see $here/$name.dom)"; status=1; continue; }
+        perl .ci/memory-picture.pl check "$page" "$here/$name.nodes" "$here/lines" || status=1
+    done
+    return "$status"
+}
+rendered() {
+    local page="$1"
+    shift
+    timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --virtual-time-budget=30000 \
+        "$@" "file://$page" 2>>"$here/chromium.log"
+}
+
 check --about "1 s" readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
 check --about "1 s" learner-edits "" \
     "each edit that README.md tells a learner to make (steps 1, 4 and 5, the questions' \"Try it\") matches the code, and its translation quotes the same code" \
@@ -137,6 +168,9 @@ check --about "1 s" examples-readme-code "" "every C++ block of the examples' RE
     examples_readme_quotes_their_code
 check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
+check --about "5 s" memory-pictures "tool:chromium tool:npm file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
+    "the pictures of memory render from their source and show the fixture's lines, each block live or freed as at its moment" \
+    memory_pictures_hold
 check --about "1 s" chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well
