@@ -167,7 +167,10 @@ int main()
     std::cout << "after *b = taken: b has an entry: " << YesOrNo(b->HasEntry()) << '\n';
 
     // Moving the owner hands the résumé over: c is null, the résumé intact.
+    // A std::unique_ptr moved from is null, by the standard, so reading c
+    // is what the line means to show.
     const std::unique_ptr<Resume> owner = std::move(c);
+    // cppcheck-suppress accessMoved
     std::cout << "after owner = std::move(c): c is null: " << YesOrNo(c == nullptr)
               << "; owner's has an entry: " << YesOrNo(owner->HasEntry()) << '\n';
 
