@@ -37,8 +37,10 @@ examples_readme_quotes_them() {
     local program readme status=0
     ensure_preset dev && mkdir -p "$here/printed" || return 1
     for program in build/dev/examples/*; do
-        [ -f "$program" ] && [ -x "$program" ] || continue
-        "$program" </dev/null >"$here/printed/${program##*/}.out" || { echo "$program failed"; status=1; }
+        if [ -f "$program" ] && [ -x "$program" ] && ! "$program" </dev/null >"$here/printed/${program##*/}.out"; then
+            echo "$program failed"
+            status=1
+        fi
     done
     for readme in examples/README.md examples/README.zh-CN.md; do
         perl .ci/examples-readme-quotes.pl check "$readme" "$here/printed" || status=1
@@ -138,20 +140,29 @@ memory_pictures_hold() {
             tar -xzf "mermaid-$mermaid_version.tgz") || return 1
     for page in docs/memory.md docs/memory.zh-CN.md; do
         name="$(basename "$page" .md)"
-        perl .ci/memory-picture.pl page "$page" "$here/package/dist/mermaid.min.js" >"$here/$name.html" &&
-            rendered "$here/$name.html" --dump-dom >"$here/$name.dom" &&
-            perl -0777 -ne 'm{<pre id="nodes">(.*?)</pre>}s or exit 1; $_ = $1;
-                s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&#39;/\x27/g; s/&amp;/&/g; print' "$here/$name.dom" >"$here/$name.nodes" &&
-            rendered "$here/$name.html" --screenshot="$here/$name.png" --window-size=1000,3200 >/dev/null ||
-            { echo "$page: Chromium did not render it (see $here/$name.dom)"; status=1; continue; }
-        perl .ci/memory-picture.pl check "$page" "$here/$name.nodes" "$here/lines" || status=1
+        if ! render_listing "$page" "$name"; then
+            echo "$page: $(browser) did not render it (see $here/$name.dom)"
+            status=1
+        elif ! perl .ci/memory-picture.pl check "$page" "$here/$name.nodes" "$here/lines"; then
+            status=1
+        fi
     done
     return "$status"
+}
+# The page of PAGE's pictures rendered: its list of nodes in NAME.nodes, and
+# a screenshot in NAME.png.
+render_listing() {
+    local page="$1" name="$2"
+    perl .ci/memory-picture.pl page "$page" "$here/package/dist/mermaid.min.js" >"$here/$name.html" &&
+        rendered "$here/$name.html" --dump-dom >"$here/$name.dom" &&
+        perl -0777 -ne 'm{<pre id="nodes">(.*?)</pre>}s or exit 1; $_ = $1;
+            s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&#39;/\x27/g; s/&amp;/&/g; print' "$here/$name.dom" >"$here/$name.nodes" &&
+        rendered "$here/$name.html" --screenshot="$here/$name.png" --window-size=1000,3200 >/dev/null
 }
 rendered() {
     local page="$1"
     shift
-    timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --virtual-time-budget=30000 \
+    timeout 120 "$(browser)" --headless --no-sandbox --disable-gpu --hide-scrollbars --virtual-time-budget=30000 \
         "$@" "file://$page" 2>>"$here/chromium.log"
 }
 
@@ -168,7 +179,7 @@ check --about "1 s" examples-readme-code "" "every C++ block of the examples' RE
     examples_readme_quotes_their_code
 check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
-check --about "5 s" memory-pictures "tool:chromium tool:npm file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
+check --about "5 s" memory-pictures "browser tool:npm file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
     "the pictures of memory render from their source and show the fixture's lines, each block live or freed as at its moment" \
     memory_pictures_hold
 check --about "1 s" chinese-prose "" \
