@@ -62,36 +62,6 @@ with_edit_in_alone() {
     return "$status"
 }
 
-# The tests' words in each language: the test command run with the
-# language that the tests choose from the environment set, so that a
-# maintainer's own locale changes nothing.
-in_english() { env -u LC_ALL -u LC_MESSAGES -u RESUME_CLONE_LANGUAGE LANG=C.UTF-8 "$@"; }
-in_chinese() { env -u LC_ALL -u LC_MESSAGES -u RESUME_CLONE_LANGUAGE LANG=zh_CN.UTF-8 "$@"; }
-
-# The first mistake of the verdict that ends a ctest log: the line after
-# CTest's list of failed tests that starts with "1. ".
-first_finding() {
-    awk '/^The following tests FAILED:/ { failed = 1 } failed && /^1\. / { print substr($0, 4); exit }' "$1"
-}
-
-# Records what the tests printed for a quote of the READMEs (NAME LANGUAGE
-# WORDS) in the run's record, which .ci/rewrite-readme-quotes writes the
-# READMEs from; with CI_RECORD_TO set, in that file too.
-record_quote() {
-    mkdir -p "$scratch/record" &&
-        printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$scratch/record/quotes.tsv" &&
-        { [ -z "${CI_RECORD_TO:-}" ] || printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$CI_RECORD_TO"; }
-}
-
-# Whether a README quotes what the tests print: both side by side when not.
-quotes_what_is_printed() {
-    local where="$1" quoted="$2" printed="$3"
-    [ "$quoted" = "$printed" ] && return 0
-    printf '%s quotes the tests as saying:\n    %s\nbut they print now:\n    %s\n' "$where" "$quoted" "${printed:-(no verdict)}"
-    printf '(bash .ci/rewrite-readme-quotes --experiments writes what they print)\n'
-    return 1
-}
-
 # One mistake in the tree of mistakes, with the tests' words in English and
 # in Chinese, each the first mistake of the verdict, as the two READMEs
 # quote them; a leak is never blamed on an allocation that failed. LABEL

@@ -223,7 +223,7 @@ void SkipRecordingWhen(bool (*skip)())
     skipRecording = skip;
 }
 
-void Record(Rank rank, const char* key, const char* text, const char* report) noexcept
+void Record(Rank rank, const char* key, const char* text, const char* report, const char* order) noexcept
 {
 #if defined(RESUME_CLONE_FINDINGS)
     if (skipRecording != nullptr && skipRecording()) {
@@ -238,8 +238,8 @@ void Record(Rank rank, const char* key, const char* text, const char* report) no
         return;
     }
     const char* test = std::getenv(kTestSetting);  // NOLINT(concurrency-mt-unsafe): see FromEnvironment
-    std::fprintf(file, "rank %d\nkey %s\ntest %s\nreport %s\ntext\n%s", static_cast<int>(rank), key,
-                 test != nullptr ? test : "", report, text);
+    std::fprintf(file, "rank %d\nkey %s\ntest %s\nreport %s\norder %s\ntext\n%s", static_cast<int>(rank), key,
+                 test != nullptr ? test : "", report, order, text);
     // NOLINTEND(cppcoreguidelines-pro-type-vararg)
     std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
 #else
@@ -247,6 +247,7 @@ void Record(Rank rank, const char* key, const char* text, const char* report) no
     static_cast<void>(key);
     static_cast<void>(text);
     static_cast<void>(report);
+    static_cast<void>(order);
 #endif
 }
 

@@ -47,7 +47,10 @@ enum class Rank { Operation = 1, Memory = 2, Crash = 3, Failure = 4 };
 // findings (a kind and a place), `text` is its words, and `report` the
 // file of the tool's whole report, or empty. It writes with C's stdio
 // only, so that it works while the counting allocator is stopping a run.
-void Record(Rank rank, const char* key, const char* text, const char* report) noexcept;
+// `order`, where not empty, tells findings of one rank apart the same way
+// whichever compiler built the tests (leaks in the order the program made
+// them); others come in the order of how many tests met them.
+void Record(Rank rank, const char* key, const char* text, const char* report, const char* order = "") noexcept;
 
 // Leaves out the findings of a run that `skip` says is not the learner's:
 // the child that a death test starts expects the mistake it meets.

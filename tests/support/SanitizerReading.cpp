@@ -79,7 +79,8 @@ std::string NameOf(std::string function)
     }
     // A symbolizer may give a lambda's call operator, or GCC's function that
     // calls it, without the lambda's name.
-    if (function == "operator" || function == "_FUN" || function.find("{lambda") != std::string::npos) {
+    if (function == "operator" || function == "_FUN" || function.find("{lambda") != std::string::npos ||
+        function.find("$_") != std::string::npos) {
         return Words("a-lambda");
     }
     return function;
@@ -101,13 +102,14 @@ FrameAt FirstLearners(const Frames& frames)
 }
 
 // "model/Resume.cpp:20 in Resume::~Resume, called from app/main.cpp:50 in
-// main": the frame and the first frame of the project's that called it.
+// main": the frame and the first frame of the learner's that called it (a
+// test that called it is the test's story, not the learner's).
 std::string WhereFrom(const Frames& frames, FrameAt at)
 {
     if (at == frames.end()) {
         return Words("outside-the-project");
     }
-    const auto caller = std::find_if(std::next(at), frames.end(), IsProjects);
+    const auto caller = std::find_if(std::next(at), frames.end(), IsLearners);
     return caller == frames.end() ? Named(*at) : Words("called-from", {Named(*at), Named(*caller)});
 }
 
@@ -477,20 +479,18 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
     mistake.values.front() = MadeBy(made, source);
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
+    // Those that nothing held first, then in the order of the learner's
+    // statements that made them.
+    mistake.order = direct ? "0 " : "1 ";
     if (last != made.end()) {
-        const std::string line = std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
-        mistake.order = last->file + ":" + line;
+        mistake.order += last->file + ":" + std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
     }
     return mistake;
 }
 
 void SortLeaks(std::vector<Mistake>& leaks)
 {
-    std::stable_sort(leaks.begin(), leaks.end(), [](const Mistake& a, const Mistake& b) {
-        const bool aDirect = a.kind == "leak";
-        const bool bDirect = b.kind == "leak";
-        return aDirect != bDirect ? aDirect : a.order < b.order;
-    });
+    std::stable_sort(leaks.begin(), leaks.end(), [](const Mistake& a, const Mistake& b) { return a.order < b.order; });
 }
 
 std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view root, const SourceLines& source)

@@ -57,8 +57,9 @@ struct Mistake {
     std::vector<std::string> values;
     std::string key;
     std::vector<Detail> details;
-    // Where the learner's own statement stands ("app/main.cpp:00029"), by
-    // which leaks are told in the order the program made them.
+    // How a leak is told among others: "0 " when nothing held it, "1 " when
+    // another leaked object did, then where the learner's own statement
+    // stands ("app/main.cpp:00000029"); empty for other mistakes.
     std::string order;
 };
 

@@ -205,7 +205,7 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
         said += "==" + tool + "== " + words;
         const std::string by = learner_words::Words("found-by", {learner_words::Words("tool " + tool)});
         learner_words::Record(learner_words::Rank::Memory, mistake.key.c_str(), (words + by + "\n").c_str(),
-                              Shown(path).c_str());
+                              Shown(path).c_str(), mistake.order.c_str());
     }
     // The report's summary, in the tool's own terms, closes the words.
     const std::size_t summary = report.find("SUMMARY: ");

@@ -41,6 +41,7 @@ struct Finding {
     std::string key;
     std::string test;
     std::string report;
+    std::string order;
     std::string text;
     std::string file;  // the record's name, in the order it was written
 };
@@ -63,6 +64,8 @@ Finding Read(const fs::path& path)
             finding.test = value;
         } else if (name == "report") {
             finding.report = value;
+        } else if (name == "order") {
+            finding.order = value;
         }
     }
     finding.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -162,6 +165,9 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
     std::sort(ordered.begin(), ordered.end(), [](const Group* a, const Group* b) {
         if (a->first.rank != b->first.rank) {
             return a->first.rank < b->first.rank;
+        }
+        if (!a->first.order.empty() && !b->first.order.empty() && a->first.order != b->first.order) {
+            return a->first.order < b->first.order;
         }
         return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
     });
