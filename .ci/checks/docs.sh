@@ -10,10 +10,13 @@
 declare -A table_header=([README.md]='| Line |' [README.zh-CN.md]='| 行 |')
 
 # The lines of a README's code blocks, diagrams aside: the commands it shows
-# (and the output and code it quotes).
+# (and the output and code it quotes). The tests' verdict that a text block
+# quotes after a ctest command is in the page's own language.
 commands_of() {
-    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/ } next }
-         inside && !diagram' "$1"
+    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/; verdict = /^```text/ && ran; ran = 0 }
+                  next }
+         inside && /ctest --preset dev -R / { ran = 1 }
+         inside && !diagram && !verdict' "$1"
 }
 
 # The Chinese pages are translations: each shows the same commands, in the
@@ -102,15 +105,18 @@ prose_of() {
 chinese_prose_reads_well() {
     local page status=0
     for page in README.zh-CN.md examples/README.zh-CN.md docs/memory.zh-CN.md; do
-        chinese_page_reads_well "$page" || { echo "in $page"; status=1; }
+        prose_of "$page" | chinese_reads_well || { echo "in $page"; status=1; }
     done
+    # The tests' words for a Chinese learner: the table's third column.
+    awk -F '\t' '!/^#/ && NF >= 3 { print $3; print "" }' tests/support/LearnerWords.tsv | chinese_reads_well ||
+        { echo "in the Chinese column of tests/support/LearnerWords.tsv"; status=1; }
     for term in 重复释放 悬垂指针 智能指针; do
         grep -qF "$term" README.zh-CN.md || { echo "README.zh-CN.md never says $term"; status=1; }
     done
     return "$status"
 }
-chinese_page_reads_well() {
-    prose_of "$1" | perl -CSD -Mutf8 -ne '
+chinese_reads_well() {
+    perl -CSD -Mutf8 -ne '
         BEGIN { $han = qr/[\x{3000}-\x{303F}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]/; $bad = 0; $last = "" }
         chomp;
         if ($last =~ /$han$/ && /^$han/) { print "a line break between two Chinese characters: $last|$_\n"; $bad = 1 }
