@@ -150,13 +150,16 @@ struct Change {
 
 class ResumeIndependenceTest : public ResumeTest, public testing::WithParamInterface<Change> {};
 
-// Whether the résumé that was not changed prints what it printed before.
-// When it does not, the change reached it through what the two share, and
-// the verdict hears that Clone shared it.
-testing::AssertionResult Untouched(const std::string& before, const Resume& untouched, const Change& change)
+// Whether the résumé that was not changed prints `expected`. When what it
+// prints moved with the change (`before` is what it printed before), the
+// change reached it through what the two share, and the verdict hears that
+// Clone shared it.
+testing::AssertionResult Untouched(const std::string& expected, const std::string& before, const Resume& untouched,
+                                   const Change& change)
 {
-    testing::AssertionResult same = SameBytes(before, Printed(untouched));
-    if (same) {
+    const std::string after = Printed(untouched);
+    testing::AssertionResult same = SameBytes(expected, after);
+    if (same || after == before) {
         return same;
     }
     const char* const part = change.personal ? "field-personal" : "field-work";
@@ -174,6 +177,7 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
     const auto clone = CloneOf(*source);
     Resume& changed = GetParam().onClone ? *clone : *source;
     const Resume& untouched = GetParam().onClone ? *source : *clone;
+    const std::string before = Printed(untouched);
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
@@ -182,7 +186,7 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
         changed.SetWorkExperience("2000-10-10", "WD");
         EXPECT_TRUE(SameBytes(Lines("Ruvo", kMale, "29", "2000-10-10", "WD"), Printed(changed)));
     }
-    EXPECT_TRUE(Untouched(sourceLines, untouched, GetParam()));
+    EXPECT_TRUE(Untouched(sourceLines, before, untouched, GetParam()));
 }
 
 const std::array kChanges{Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},

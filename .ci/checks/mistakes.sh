@@ -122,26 +122,31 @@ ownership_mistakes_clang() {
     false
 }
 
-# The bad accesses of README.md's table: the rows whose words say that
-# AddressSanitizer stopped main at a line of app/main.cpp. The sanitizer
-# build without the tests (preset ci-sanitize, README.md's step 3) must stop
-# there too, at that line.
+# The bad accesses of README.md's table: the rows whose first statement is
+# one of main's, in app/main.cpp. The sanitizer build without the tests
+# (preset ci-sanitize, README.md's step 3) must stop the program with main
+# at that line in the stack of its report.
+# shellcheck disable=SC2016 # the backquotes are the README's, not the shell's
+main_line_of() {
+    perl .ci/learner-edits.pl says "$1" | sed -n 's/^[^`]*`[^`]*` at app\/main\.cpp:\([0-9]*\) in main.*/\1/p'
+}
 bad_access_names() {
     local name
     for name in $(perl .ci/learner-edits.pl list | awk -F '\t' '$1 ~ /^mistake-/ { print $1 }'); do
-        [[ "$(perl .ci/learner-edits.pl says "$name")" != "found by AddressSanitizer: "*"app/main.cpp:"*" in main"* ]] ||
-            echo "$name"
+        [[ "$(perl .ci/learner-edits.pl says "$name")" == *leak* || -z "$(main_line_of "$name")" ]] || echo "$name"
     done
 }
 
 stops_at_the_named_line() {
     local name="$1" named line
-    named="$(perl .ci/learner-edits.pl says "$name" | sed -n 's/.*app\/main\.cpp:\([0-9]*\) in main.*/\1/p')"
+    named="$(main_line_of "$name")"
     expect "the sanitizer build of the tree with $(mistake_words "$name")" in_tree sanitized \
         sh -c 'cmake --preset ci-sanitize && cmake --build --preset ci-sanitize --target resume-clone' &&
         fails_into "$here/asan.log" in_tree sanitized build/ci-sanitize/resume-clone &&
-        line="$(sed -n 's/^ *#0 .* in main .*app\/main.cpp:\([0-9]*\)$/\1/p' "$here/asan.log" | head -n 1)" &&
-        expect "AddressSanitizer to stop $(mistake_words "$name") in main at app/main.cpp:$named (it said: ${line:-no line of main})" \
+        line="$(awk '/^ *#[0-9]+ / { seen = 1 } seen && !/^ *#[0-9]+ / { exit }
+                    /^ *#[0-9]+ .* in main .*app\/main\.cpp:[0-9]+$/ { sub(/.*app\/main\.cpp:/, ""); print; exit }' \
+            "$here/asan.log")" &&
+        expect "AddressSanitizer to stop $(mistake_words "$name") with main at app/main.cpp:$named (it said: ${line:-no line of main})" \
             [ "$line" = "$named" ]
 }
 

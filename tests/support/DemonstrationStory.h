@@ -51,19 +51,26 @@ inline std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-// The statement of app/main.cpp that holds every piece, with its line.
-inline std::string StatementHolding(const std::string& program, const std::vector<std::string>& pieces)
+// The statements of app/main.cpp that hold every piece, each with its
+// line, joined by "and".
+inline std::string StatementsHolding(const std::string& program, const std::vector<std::string>& pieces)
 {
     std::ifstream in(program);
     int number = 0;
+    std::string found;
     for (std::string line; std::getline(in, line);) {
         ++number;
         const bool holds = std::all_of(pieces.begin(), pieces.end(),
                                        [&line](const std::string& piece) { return line.find(piece) != std::string::npos; });
         if (holds && line.find("//") == std::string::npos) {
-            const std::size_t first = line.find_first_not_of(' ');
-            return learner_words::Words("statement", {line.substr(first), "app/main.cpp:" + std::to_string(number)});
+            const std::string statement =
+                learner_words::Words("statement", {line.substr(line.find_first_not_of(' ')),
+                                                   "app/main.cpp:" + std::to_string(number)});
+            found = found.empty() ? statement : learner_words::Words("and", {found, statement});
         }
+    }
+    if (!found.empty()) {
+        return found;
     }
     std::string wanted;
     for (const std::string& piece : pieces) {
@@ -72,20 +79,19 @@ inline std::string StatementHolding(const std::string& program, const std::vecto
     return learner_words::Words("output-no-statement", {wanted});
 }
 
-// The statement that sets field `field` (0 name, 1 sex, 2 age on a
-// personal line; 0 date, 1 company on a work line) of résumé `who`.
+// The statements that set a field of résumé `who`: of its personal line
+// (`work` false: 0 name, 1 sex, 2 age) or of its work experience.
 inline std::string SetBy(const std::string& program, char who, bool work, std::size_t field)
 {
     const std::string name(1, who);
-    const bool cloned = who != 'a';
     const bool changed = (who == 'a') || (who == 'b' && !work && field > 0) || (who == 'c' && work);
     if (who == 'a' && !work && field == 0) {
-        return StatementHolding(program, {"a = new Resume("});
+        return StatementsHolding(program, {"a = new Resume("});
     }
     if (changed) {
-        return StatementHolding(program, {name + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")});
+        return StatementsHolding(program, {name + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")});
     }
-    return cloned ? StatementHolding(program, {name + " = ", "Clone("}) : "";
+    return StatementsHolding(program, {name + " = ", "Clone("});
 }
 
 // Each résumé's field that the output gets wrong, or that it prints in
@@ -120,9 +126,13 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         if (sortedExpected == sortedGot && expectedFields != gotFields) {
             found.push_back({"output-order",
                              Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
-                                                    StatementHolding(program, {std::string(1, who) + "->Display("})})});
+                                                    StatementsHolding(program, {std::string(1, who) + "->Display("})})});
             continue;
         }
+        // One finding for the line: each field that is wrong, what it got
+        // (and whose value that is), and the statements that set them.
+        std::string wrong;
+        std::string setBy;
         for (std::size_t f = 0; f < expectedFields.size(); ++f) {
             const std::string value = f < gotFields.size() ? gotFields[f] : "";
             if (value == expectedFields[f]) {
@@ -139,10 +149,14 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
                     break;
                 }
             }
-            found.push_back({"output " + std::string(1, who) + " " + field,
-                             Words("output-field", {std::string(1, who), Words(field), line,
-                                                    Readable(expectedFields[f]), shown, SetBy(program, who, work, f)})});
+            const std::string it = Words("field-got", {Words(field), Readable(expectedFields[f]), shown});
+            wrong = wrong.empty() ? it : Words("and", {wrong, it});
+            const std::string statements = SetBy(program, who, work, f);
+            setBy = setBy.empty() || setBy == statements ? statements : Words("and", {setBy, statements});
         }
+        found.push_back({"output " + std::string(1, who) + " " + (work ? "work" : "personal"),
+                         Words("output-field", {std::string(1, who), Words(work ? "field-work" : "field-personal"),
+                                                line, wrong, setBy})});
     }
     return found;
 }

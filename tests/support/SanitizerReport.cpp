@@ -473,7 +473,7 @@ void TellLeaked(const void* const* blocks, std::size_t count)
     const auto heldByAnother = [&leaked](const void* block) {
         return std::any_of(leaked.begin(), leaked.end(), [block](const void* other) {
             const auto* const bytes = static_cast<const unsigned char*>(other);
-            const std::size_t size = __sanitizer_get_allocated_size(other);
+            const std::size_t size = __sanitizer_get_ownership(other) != 0 ? __sanitizer_get_allocated_size(other) : 0;
             for (std::size_t at = 0; other != block && at + sizeof block <= size; at += alignof(void*)) {
                 const void* held = nullptr;
                 // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): inside the block
@@ -487,6 +487,10 @@ void TellLeaked(const void* const* blocks, std::size_t count)
     };
     std::vector<Mistake> leaks;
     for (const void* block : leaked) {
+        // One that free was given is said as such at exit.
+        if (__sanitizer_get_ownership(block) == 0) {
+            continue;
+        }
         const std::vector<Frame> made = MadeStack(block);
         // What the runtime or GoogleTest keeps is not the learner's to delete.
         if (std::none_of(made.begin(), made.end(), sanitizer_reading::IsLearners)) {
