@@ -140,10 +140,22 @@ struct WrongDelete {
     std::string says;
 };
 
-// The words for a delete of the wrong form, as a regular expression.
-constexpr const char* kThePairs = R"(what new made, delete frees; what new\[\] made, delete\[\] frees)";
-const std::string kArrayDeleteOfNew = std::string(R"(delete\[\] was given a block that new made: )") + kThePairs;
-const std::string kDeleteOfNewArray = std::string(R"(delete was given a block that new\[\] made: )") + kThePairs;
+// The learner's words, as a regular expression that matches them.
+std::string Escaped(const std::string& words)
+{
+    std::string escaped;
+    for (const char c : words) {
+        if (std::strchr(R"(\^$.|?*+()[]{})", c) != nullptr) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The words for a delete of the wrong form.
+const std::string kArrayDeleteOfNew = Escaped(learner_words::Words("alloc-array-of-one"));
+const std::string kDeleteOfNewArray = Escaped(learner_words::Words("alloc-one-of-array"));
 // Under AddressSanitizer a block of the plain operator new has nothing
 // before it, and the sanitizer stops the delete[] where it reads the count.
 // Clang's build leaves that read of the count unchecked, and the allocator
@@ -178,7 +190,7 @@ alignas(std::max_align_t)
 const std::string kNotAlive = "==AddressSanitizer== (" + learner_words::Opening("deleted-twice") + "|" +
                               learner_words::Opening("bad-free") + ")";
 #else
-const std::string kNotAlive = "a block was deleted twice, or never made by new";
+const std::string kNotAlive = Escaped(learner_words::Words("alloc-not-alive"));
 #endif
 
 const std::array kWrongDeletes{
@@ -213,7 +225,7 @@ const std::array kWrongDeletes{
                 [](void* block) { delete static_cast<WithDestructor*>(block); }, kDeleteOfNewArray},
     WrongDelete{"aligned new then delete", [] { return ::operator new(kSmall, kOverAligned); },
                 [](void* block) { ::operator delete(block); },
-                "a block that the aligned operator new made was given to the operator delete of operator new"},
+                Escaped(learner_words::Words("alloc-other-form", {"the aligned operator new", "operator new"}))},
 };
 
 // Through a volatile, so that the compiler, which would warn of the
@@ -268,7 +280,7 @@ void ReadAfterDelete()
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): see above
 TEST(CountingAllocatorDeathTest, AReadOfASealedBlockStopsTheProgramSayingWhy)
 {
-    EXPECT_DEATH(ReadAfterDelete(), "a deleted block was read or written: something was used after its delete");
+    EXPECT_DEATH(ReadAfterDelete(), Escaped(learner_words::Opening("alloc-sealed")));
 }
 #endif
 

@@ -293,22 +293,24 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DemonstrationWriteFailureTest, testing::Values
 struct Count {
     unsigned long made = 0;
     unsigned long alive = 0;
-    std::string whereMade;  // "a leak: ... One made at ...", or empty
+    std::string whereMade;  // where each object still alive was made, or empty
 };
 
 // The count at the end of `error`, after what comes before it, or nothing
 // when it is not there as expected.
 std::optional<Count> CountAtTheEnd(const std::string& error, const std::string& before)
 {
-    if (error.compare(0, before.size(), before) != 0) {
+    if (error.compare(0, before.size(), before) != 0 || error.empty() || error.back() != '\n') {
         return std::nullopt;
     }
-    std::istringstream report(error.substr(before.size()));
+    // The count is the last line; the lines before it, if any, say where
+    // the objects still alive were made.
+    const std::string rest = error.substr(before.size());
+    const std::size_t lastLine = rest.size() < 2 ? 0 : rest.rfind('\n', rest.size() - 2);
+    const std::size_t countStart = lastLine == std::string::npos || rest.size() < 2 ? 0 : lastLine + 1;
     Count count;
-    const std::string leak = "a leak: ";
-    if (error.compare(before.size(), leak.size(), leak) == 0) {
-        std::getline(report, count.whereMade);
-    }
+    count.whereMade = rest.substr(0, countStart == 0 ? 0 : countStart - 1);
+    std::istringstream report(rest.substr(countStart));
     std::string allocations;
     std::string made;
     std::string alive;
@@ -357,10 +359,8 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
         if (!count->whereMade.empty()) {
             return testing::AssertionFailure() << count->whereMade;
         }
-        return testing::AssertionFailure()
-               << allocations::Leak(count->alive)
-               << " (this build has no sanitizer to say where each was made; the dev preset's tests on Linux or "
-                  "macOS say it)";
+        return testing::AssertionFailure() << learner_words::Words("alloc-run-grew", {std::to_string(count->alive)})
+                                           << learner_words::Words("alloc-no-places");
     }
     return testing::AssertionSuccess();
 }

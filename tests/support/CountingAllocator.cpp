@@ -11,6 +11,7 @@
 #include "CountingAllocator.h"
 
 #include "GuardedPages.h"
+#include "LearnerWords.h"
 #include "SanitizerReport.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -47,6 +49,9 @@ const char* Named(Form form) noexcept
     return "an unknown operator new";
 }
 
+// Room for the words of one report, made without operator new.
+constexpr std::size_t kWordsRoom = 1024;
+
 bool IsAligned(Form form)
 {
     return form == Form::AlignedSingle || form == Form::AlignedArray;
@@ -54,10 +59,14 @@ bool IsAligned(Form form)
 
 // Says what went wrong and stops the program. fprintf allocates through
 // malloc, not through operator new, so it works from inside operator delete.
+// What it says comes from the learner's words (LearnerWords.tsv), put
+// together in fixed storage: `what` is a key of that table.
 [[noreturn]] void Halt(const char* what) noexcept
 {
+    std::array<char, kWordsRoom> words{};
+    learner_words::WordsInto(words.data(), words.size(), what);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
-    std::fprintf(stderr, "counting allocator: %s\n", what);
+    std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
     std::abort();
 }
 
@@ -240,8 +249,7 @@ std::size_t Next(std::size_t slot)
 void Remember(State& state, const Entry& entry) noexcept
 {
     if (state.alive >= kTableSize / 2) {
-        Halt("more blocks alive at once than this allocator can track: is something made with new in a loop and "
-             "never deleted?");
+        Halt("alloc-too-many");
     }
     std::size_t slot = SlotOf(entry.Block());
     while (state.At(slot).Used()) {
@@ -288,9 +296,6 @@ const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t dire
     return nullptr;
 }
 
-// What a learner reads when new and delete do not pair up.
-constexpr const char* kThePairs = "what new made, delete frees; what new[] made, delete[] frees";
-
 // Under the lock: stops the program with the words for `block`, which the
 // operator new of `madeBy` made, given to the operator delete of `form`.
 // Under AddressSanitizer it also says where the block was made and where
@@ -303,8 +308,8 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
     state.failingCall = 0;
     state.lock.unlock();
     try {
-        where = ". It was made at " + sanitizer_report::WhereMade(block) + ", and given to delete at " +
-                sanitizer_report::WhereCalled();
+        where = learner_words::Words("alloc-where",
+                                     {sanitizer_report::WhereMade(block), sanitizer_report::WhereCalled()});
     } catch (...) {
         where.clear();
     }
@@ -312,18 +317,16 @@ constexpr const char* kThePairs = "what new made, delete frees; what new[] made,
     static_cast<void>(state);
     static_cast<void>(block);
 #endif
-    // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): see Halt
+    std::array<char, kWordsRoom> words{};
     if (madeBy == Form::Single && form == Form::Array) {
-        std::fprintf(stderr, "counting allocator: delete[] was given a block that new made: %s%s\n", kThePairs,
-                     where.c_str());
+        learner_words::WordsInto(words.data(), words.size(), "alloc-array-of-one", {where});
     } else if (madeBy == Form::Array && form == Form::Single) {
-        std::fprintf(stderr, "counting allocator: delete was given a block that new[] made: %s%s\n", kThePairs,
-                     where.c_str());
+        learner_words::WordsInto(words.data(), words.size(), "alloc-one-of-array", {where});
     } else {
-        std::fprintf(stderr, "counting allocator: a block that %s made was given to the operator delete of %s%s\n",
-                     Named(madeBy), Named(form), where.c_str());
+        learner_words::WordsInto(words.data(), words.size(), "alloc-other-form", {Named(madeBy), Named(form), where});
     }
-    // NOLINTEND(cppcoreguidelines-pro-type-vararg)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
+    std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
     std::abort();
 }
 
@@ -342,7 +345,7 @@ void HaltNotAlive(State& state, const void* block, Form form) noexcept
         HaltMismatch(state, near->Block(), Form::Array, form);
     }
 #if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
-    Halt("a block was deleted twice, or never made by new: delete was given a block that is not alive");
+    Halt("alloc-not-alive");
 #endif
 }
 
@@ -565,11 +568,15 @@ void SealDeletedBlocks()
         const std::lock_guard<std::mutex> guard(state.lock);
         state.pageSize = guarded::PageSize();
     }
-    guarded::NameAccessesTo(InASealedBlock,
-                            "counting allocator: a deleted block was read or written: something was used after its "
-                            "delete, or deleted again (a delete runs the destructor, which reads the object), "
-                            "through a pointer that still pointed to it. A build with sanitizers (the dev "
-                            "preset's tests on Linux or macOS) names the line.\n");
+    // The words are made now: a use of a sealed block stops the program
+    // where nothing may allocate.
+    static std::array<char, kWordsRoom> sealed{};
+    const std::string prefix = learner_words::Opening("alloc-prefix");
+    std::memcpy(sealed.data(), prefix.data(), std::min(prefix.size(), sealed.size() - 2));
+    const std::size_t used = std::min(prefix.size(), sealed.size() - 2);
+    learner_words::WordsInto(sealed.data() + used, sealed.size() - used - 1, "alloc-sealed");  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    std::strncat(sealed.data(), "\n", sealed.size() - std::strlen(sealed.data()) - 1);
+    guarded::NameAccessesTo(InASealedBlock, sealed.data());
 #endif
 }
 

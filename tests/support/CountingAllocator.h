@@ -20,6 +20,7 @@
 
 // Where AddressSanitizer runs (RESUME_CLONE_ADDRESS_SANITIZER), the allocator
 // leaves it to watch every block, and to report a block deleted twice.
+#include "LearnerWords.h"
 #include "SanitizerReport.h"
 
 namespace allocations {
@@ -102,47 +103,35 @@ public:
     FailingAt& operator=(FailingAt&&) = delete;
 };
 
-// How a failure names blocks still alive that nothing will delete: "a leak:
-// 1 block was made with new and never deleted".
-inline std::string Leak(std::size_t count)
-{
-    return "a leak: " + std::to_string(count) + (count == 1 ? " block was" : " blocks were") +
-           " made with new and never deleted";
-}
-
 // The blocks that the calls of operator new after call `made` (a Made() of
 // before) made and that are still alive: it puts at most `room` of them in
 // `blocks`, and says how many there are.
 std::size_t AliveSince(std::size_t made, const void** blocks, std::size_t room);
 
-// A leak of `grown` blocks, with where the blocks that the calls of
-// operator new after call `made` made, and that are still alive, were made,
-// where a sanitizer knows it. For a whole run those are the blocks that
-// leaked ("a leak: 1 block was made with new and never deleted. One made at
-// model/Resume.cpp:14 in Resume::Resume, called from ..."). For an operation
-// on an object that lives on they may not be: one of them may instead have
-// taken the place of an older block that nothing deletes now, so the words
-// say both, and leave the naming of the lost block to LeakSanitizer.
+// A leak: a run, or an operation on an object that lives on (not
+// `wholeRun`), that left `grown` more objects alive than there were before
+// it, with where those that the calls of operator new after call `made`
+// made, and that are still alive, were made, where a sanitizer knows it.
+// For a whole run those are the objects that leaked. For an operation they
+// may not be: one of them may instead have taken the place of an older
+// object that nothing deletes now, so the words say both. In the learner's
+// words (LearnerWords.tsv).
 inline std::string LeakSince(std::size_t made, std::size_t grown, bool wholeRun)
 {
     constexpr std::size_t kShown = 8;
     std::array<const void*, kShown> blocks{};
     const std::size_t count = AliveSince(made, blocks.data(), blocks.size());
-    std::string words = Leak(grown);
-    if (!wholeRun && count > 0) {
-        words += ": either a block that it made is never deleted, or one took the place of a block that nothing "
-                 "deletes now (LeakSanitizer's report at the end of the test names a block that nothing points "
-                 "to). Of the blocks it made, still alive";
-    }
+    std::string words = learner_words::Words(wholeRun ? "alloc-run-grew" : "alloc-operation-grew",
+                                             {std::to_string(grown)});
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-    // Each place once, with how many blocks were made there.
+    // Each place once, with how many objects were made there.
     std::array<std::string, kShown> places;
     std::array<std::size_t, kShown> times{};
     std::size_t distinct = 0;
     for (std::size_t i = 0; i < count && i < kShown; ++i) {
         std::string where = sanitizer_report::WhereMade(blocks.at(i));
         if (where.empty()) {
-            where = "a place outside this project's files";
+            where = learner_words::Words("outside-the-project");
         }
         std::size_t at = 0;
         while (at < distinct && places.at(at) != where) {
@@ -154,16 +143,15 @@ inline std::string LeakSince(std::size_t made, std::size_t grown, bool wholeRun)
         ++times.at(at);
     }
     for (std::size_t i = 0; i < distinct; ++i) {
-        words += (i == 0 ? (wholeRun ? ". " : ": ") : "; ") +
-                 std::string(times.at(i) == 1 ? (wholeRun ? "One" : "one") : std::to_string(times.at(i))) +
-                 " made at " + places.at(i);
+        words += learner_words::Words(i == 0 ? "alloc-still-alive" : "alloc-and-more-alive",
+                                      {std::to_string(times.at(i)), places.at(i)});
     }
     if (count > kShown) {
-        words += "; and " + std::to_string(count - kShown) + " more";
+        words += learner_words::Words("alloc-more", {std::to_string(count - kShown)});
     }
 #else
-    words +=
-        " (this build has no sanitizer to say where each was made; the dev preset's tests on Linux or macOS say it)";
+    static_cast<void>(count);
+    words += learner_words::Words("alloc-no-places");
 #endif
     return words;
 }
