@@ -124,8 +124,9 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         std::sort(sortedGot.begin(), sortedGot.end());
         const std::string line = std::to_string(n + 1);
         if (sortedExpected == sortedGot && expectedFields != gotFields) {
-            found.push_back({"output-order",
+            found.push_back({std::string("output-order ") + (work ? "work" : "personal"),
                              Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
+                                                    SetBy(program, who, work, work ? 0 : 1),
                                                     StatementsHolding(program, {std::string(1, who) + "->Display("})})});
             continue;
         }

@@ -257,11 +257,25 @@ Mistake At(std::string kind, const Frames& frames, FrameAt at, const SourceLines
     return mistake;
 }
 
+// The pointer that a delete statement deletes through: "b" for "delete b;".
+std::string DeletedThrough(const std::string& code)
+{
+    static const std::regex kDeleted(R"(\bdelete\s*(?:\[\s*\])?\s*([A-Za-z_]\w*)\s*;)");
+    std::smatch deleted;
+    return std::regex_search(code, deleted, kDeleted) ? std::string(deleted[1]) : "";
+}
+
 Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& source)
 {
     const FrameAt first = DeleteStatement(stacks.freed, source);
     Mistake mistake = At("deleted-twice", stacks.access, second, source, {Statement(stacks.freed, first, source)});
     AddMadeAt(mistake, stacks.made, source);
+    // Two pointers of one function that held the same object.
+    const std::string again = second == stacks.access.end() ? "" : DeletedThrough(CodeAt(source, *second));
+    const std::string before = first == stacks.freed.end() ? "" : DeletedThrough(CodeAt(source, *first));
+    if (!again.empty() && !before.empty() && again != before && second->function == first->function) {
+        mistake.details.push_back({"same-object", {again + "\x1f" + before}});
+    }
     return mistake;
 }
 
@@ -298,9 +312,12 @@ Mistake FromLocal(const std::string& kind, const std::string& report, std::strin
     // ref.tmp or agg.tmp.
     const bool temporary = local.name.empty() || local.name == "<unknown>" || StartsWith(local.name, "ref.tmp") ||
                            StartsWith(local.name, "agg.tmp") || StartsWith(local.name, "tmp");
-    const std::string what = temporary ? Words("a-temporary", {local.line.empty() ? "?" : local.line, local.function})
-                                       : Words("the-local", {local.name, local.function});
-    return At(kind, access, FirstLearners(access), source, {what});
+    const std::string line = local.line.empty() ? "?" : local.line;
+    const std::string what =
+        temporary ? Words("a-temporary", {line, local.function}) : Words("the-local", {local.name, local.function, line});
+    Mistake mistake = At(kind, access, FirstLearners(access), source, {what});
+    mistake.values.front() = MadeBy(access, source);
+    return mistake;
 }
 
 }  // namespace

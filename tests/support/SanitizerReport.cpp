@@ -187,7 +187,13 @@ std::string WordsOf(const Mistake& mistake)
     values.resize(3);
     words = learner_words::Words(mistake.kind, {values[0], values[1], values[2]}) + "\n";
     for (const sanitizer_reading::Detail& detail : mistake.details) {
-        words += learner_words::Words(detail.kind, {detail.values.empty() ? "" : detail.values.front()}) + "\n";
+        // A detail's values, apart in one string where it has two.
+        const std::string value = detail.values.empty() ? "" : detail.values.front();
+        const std::size_t apart = value.find('\x1f');
+        words += (apart == std::string::npos
+                      ? learner_words::Words(detail.kind, {value})
+                      : learner_words::Words(detail.kind, {value.substr(0, apart), value.substr(apart + 1)})) +
+                 "\n";
     }
     return words;
 }
