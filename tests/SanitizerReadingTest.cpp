@@ -1,0 +1,233 @@
+// The reading of a sanitizer's report as the learner's mistake, fed report
+// text in the form that AddressSanitizer and LeakSanitizer print it: GCC's
+// and Clang's on Linux, and MSVC's on Windows, whose paths have a drive
+// letter and backslashes in either case. The learner's files are a small
+// fixture of lines, so that a statement is read as the real files hold it.
+
+#include "SanitizerReading.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "RowName.h"
+
+namespace {
+
+using sanitizer_reading::Mistake;
+
+// The lines of the learner's files that the reports below pass through.
+const std::map<std::pair<std::string, std::string>, std::string> kLines{
+    {{"app/main.cpp", "29"}, "a = new Resume(\"Ruvo\");"},
+    {{"app/main.cpp", "34"}, "b = static_cast<Resume*>(a->Clone());"},
+    {{"app/main.cpp", "42"}, "a->Display();"},
+    {{"app/main.cpp", "49"}, "delete a;"},
+    {{"app/main.cpp", "50"}, "delete b;"},
+    {{"app/main.cpp", "51"}, "delete b;"},
+    {{"app/main.cpp", "52"}, "delete[] b;"},
+    {{"model/Resume.cpp", "14"}, "Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}"},
+    {{"model/Resume.cpp", "20"}, "delete work;"},
+    {{"model/Resume.cpp", "37"}, "std::cout << name << std::endl;"},
+    {{"model/Resume.cpp", "46"}, "std::unique_ptr<Resume> copy(new Resume(work));"},
+};
+
+std::string LineOf(const std::string& file, const std::string& line)
+{
+    const auto found = kLines.find({file, line});
+    return found == kLines.end() ? "" : found->second;
+}
+
+// A report's stacks, from frames given as "FUNCTION FILE:LINE".
+std::string StackOf(const std::string& root, const std::vector<std::string>& frames)
+{
+    std::string stack;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const std::size_t space = frames[i].rfind(' ');
+        const std::string location = frames[i].substr(space + 1);
+        const bool learners = location.rfind("model", 0) == 0 || location.rfind("app", 0) == 0;
+        stack += "    #" + std::to_string(i) + " 0x55d0c0de in " + frames[i].substr(0, space) + " " +
+                 (learners ? root : "") + location + "\n";
+    }
+    return stack;
+}
+
+struct Report {
+    const char* what;
+    const char* root;       // the project's root as the report's paths start
+    const char* separator;  // of the paths in the report
+    std::string text;       // with "ROOT/" where a path of the project's starts, and '/' between folders
+    const char* kind;       // the table's key for the mistake the words name
+    const char* key;        // what tells the finding apart
+
+    friend void PrintTo(const Report& report, std::ostream* out) { *out << report.what; }
+};
+
+// The report as a platform prints it: its root, its separators.
+std::string Printed(const Report& report)
+{
+    std::string text = report.text;
+    for (std::size_t at = text.find("ROOT/"); at != std::string::npos; at = text.find("ROOT/", at)) {
+        text.replace(at, 5, std::string(report.root) + report.separator);
+    }
+    if (std::string(report.separator) == "\\") {
+        for (char& c : text) {
+            c = c == '/' ? '\\' : c;
+        }
+    }
+    return text;
+}
+
+const std::string kFreedByMain = "freed by thread T0 here:\n" + StackOf("ROOT/", {"operator delete(void*) asan_new_delete.cpp:152", "main app/main.cpp:50"});
+const std::string kMadeByClone =
+    "previously allocated by thread T0 here:\n" +
+    StackOf("ROOT/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Clone() const model/Resume.cpp:46",
+                      "main app/main.cpp:34"});
+
+const std::vector<Report> kReports{
+    // delete b; written twice: the destructor reads the object deleted.
+    {"UseInItsOwnDestructorIsADoubleDelete", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080 at pc 0x55 bp 0x7f sp 0x7f\n"
+     "READ of size 8 at 0x6080 thread T0\n" +
+         StackOf("ROOT/", {"Resume::~Resume() model/Resume.cpp:20", "main app/main.cpp:51"}) + kFreedByMain +
+         kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:20 in Resume::~Resume()\n",
+     "deleted-twice", "deleted-twice app/main.cpp:51"},
+    // The same, in MSVC's form, under a home folder with a Chinese name.
+    {"MsvcPathsWithADriveAndBackslashes", "C:/Users/\xE5\xBC\xA0\xE4\xB8\x89/Resume-Clone", "\\",
+     "==22168==ERROR: AddressSanitizer: heap-use-after-free on address 0x11e8e4c60040 at pc 0x7ff6b8f9118b\n"
+     "READ of size 8 at 0x11e8e4c60040 thread T0\n" +
+         StackOf("ROOT/", {"Resume::~Resume model/Resume.cpp:20", "main app/main.cpp:51"}) + kFreedByMain +
+         kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free ROOT/model/Resume.cpp:20 in Resume::~Resume\n",
+     "deleted-twice", "deleted-twice app/main.cpp:51"},
+    // A class whose destructor reads nothing: a double-free.
+    {"DoubleFree", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: attempting double-free on 0x6020 in thread T0:\n" +
+         StackOf("ROOT/", {"operator delete(void*, unsigned long) asan_new_delete.cpp:164", "main app/main.cpp:51"}) +
+         kFreedByMain + kMadeByClone + "SUMMARY: AddressSanitizer: double-free asan_new_delete.cpp:164 in operator delete\n",
+     "deleted-twice", "deleted-twice app/main.cpp:51"},
+    // delete a; moved up: the object is used where no destructor runs.
+    {"UseOutsideADestructor", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n"
+     "READ of size 8 at 0x6080 thread T0\n" +
+         StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) + kFreedByMain +
+         kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37 in Resume::Display() const\n",
+     "used-after-delete", "used-after-delete model/Resume.cpp:37"},
+    // A destructor that reads an object of another class, freed before.
+    {"ReadInAnotherClasssDestructorIsAUse", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n" +
+         StackOf("ROOT/", {"Printer::~Printer() model/Resume.cpp:37", "main app/main.cpp:50"}) + kFreedByMain +
+         kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37\n",
+     "used-after-delete", "used-after-delete model/Resume.cpp:37"},
+    // GCC's delete[] of what plain new made reads the count before it.
+    {"ReadBeforeAnObjectAtADeleteArray", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6078\n"
+     "READ of size 8 at 0x6078 thread T0\n" +
+         StackOf("ROOT/", {"main app/main.cpp:52"}) +
+         "0x6078 is located 8 bytes to the left of 104-byte region [0x6080,0x60e8)\n" + kMadeByClone +
+         "SUMMARY: AddressSanitizer: heap-buffer-overflow app/main.cpp:52 in main\n",
+     "delete-array-of-one", "delete-array-of-one app/main.cpp:52"},
+    // The same read before an object where no delete[] is: an overflow.
+    {"ReadBeforeAnObject", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6078\n"
+     "READ of size 8 at 0x6078 thread T0\n" +
+         StackOf("ROOT/", {"main app/main.cpp:42"}) +
+         "0x6078 is located 8 bytes to the left of 104-byte region [0x6080,0x60e8)\n" + kMadeByClone +
+         "SUMMARY: AddressSanitizer: heap-buffer-overflow app/main.cpp:42 in main\n",
+     "before-an-object", "before-an-object app/main.cpp:42"},
+    // A null pointer, in the zero page.
+    {"NullPointer", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: SEGV on unknown address 0x000000000008\n"
+     "==1==Hint: address points to the zero page.\n" +
+         StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) +
+         "SUMMARY: AddressSanitizer: SEGV model/Resume.cpp:37 in Resume::Display() const\n",
+     "null-used", "null-used model/Resume.cpp:37"},
+    // A pointer member never set holds AddressSanitizer's fill of new memory.
+    {"PointerNeverSet", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: SEGV on unknown address (pc 0x55 bp 0x7f sp 0x7f T0)\n"
+     "==1==Hint: this fault was caused by a dereference of a high value address (see register values below).\n"
+     "    rax = 0xbebebebebebebebe  rbx = 0x0000000000000000\n" +
+         StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) +
+         "SUMMARY: AddressSanitizer: SEGV model/Resume.cpp:37 in Resume::Display() const\n",
+     "never-set", "never-set model/Resume.cpp:37"},
+    // A pointer to a local of a function that has returned.
+    {"LocalOfAFunctionThatReturned", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: stack-use-after-return on address 0x7f20\n"
+     "READ of size 8 at 0x7f20 thread T0\n" +
+         StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) +
+         "\nAddress 0x7f20 is located in stack of thread T0 at offset 32 in frame\n" +
+         StackOf("ROOT/", {"MakeLocal() app/main.cpp:29"}) +
+         "\n  This frame has 1 object(s):\n"
+         "    [32, 136) 'local' (line 13) <== Memory access at offset 32 is inside this variable\n"
+         "SUMMARY: AddressSanitizer: stack-use-after-return model/Resume.cpp:37 in Resume::Display() const\n",
+     "stack-use-after-return", "stack-use-after-return model/Resume.cpp:37"},
+};
+
+class SanitizerReadingTest : public testing::TestWithParam<Report> {};
+
+TEST_P(SanitizerReadingTest, NamesWhatTheLearnerDidAtTheirStatement)
+{
+    const Mistake mistake = sanitizer_reading::FromAddressReport(Printed(GetParam()), GetParam().root, LineOf);
+    EXPECT_EQ(mistake.kind, GetParam().kind);
+    EXPECT_EQ(mistake.key, GetParam().key);
+    ASSERT_FALSE(mistake.values.empty());
+    const std::string key = GetParam().key;
+    const std::string place = key.substr(key.find(' ') + 1);
+    EXPECT_NE(mistake.values.front().find(place), std::string::npos)
+        << "the statement's place, " << place << ", is not in the words: " << mistake.values.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, SanitizerReadingTest, testing::ValuesIn(kReports), RowName());
+
+TEST(SanitizerReadingTest, ADoubleDeleteNamesBothDeletesAndWhereTheObjectWasMade)
+{
+    const Mistake mistake = sanitizer_reading::FromAddressReport(Printed(kReports.front()), kReports.front().root, LineOf);
+    ASSERT_EQ(mistake.values.size(), 2U);
+    EXPECT_NE(mistake.values[0].find("delete b;"), std::string::npos) << mistake.values[0];
+    EXPECT_NE(mistake.values[1].find("app/main.cpp:50"), std::string::npos) << mistake.values[1];
+    ASSERT_EQ(mistake.details.size(), 1U);
+    EXPECT_NE(mistake.details[0].values.front().find("app/main.cpp:34"), std::string::npos)
+        << "made by main's statement: " << mistake.details[0].values.front();
+}
+
+TEST(SanitizerReadingTest, ALocalIsNamedWithItsFunction)
+{
+    const Report& local = kReports.back();
+    const Mistake mistake = sanitizer_reading::FromAddressReport(Printed(local), local.root, LineOf);
+    ASSERT_EQ(mistake.values.size(), 2U);
+    EXPECT_NE(mistake.values[1].find("'local'"), std::string::npos) << mistake.values[1];
+    EXPECT_NE(mistake.values[1].find("MakeLocal"), std::string::npos) << mistake.values[1];
+}
+
+// Of two leaks, the object that nothing held comes first, whatever order
+// the report gives them in, and an entry held by a leaked résumé after it.
+TEST(SanitizerReadingTest, ALeakThatNothingHeldComesFirst)
+{
+    const std::string report =
+        "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+        "Indirect leak of 72 byte(s) in 1 object(s) allocated from:\n" +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Resume(std::string) model/Resume.cpp:14",
+                        "main app/main.cpp:29"}) +
+        "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Clone() const model/Resume.cpp:46",
+                        "main app/main.cpp:34"}) +
+        "\nSUMMARY: AddressSanitizer: 176 byte(s) leaked in 2 allocation(s).\n";
+    const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, "/r", LineOf);
+    ASSERT_EQ(leaks.size(), 2U);
+    EXPECT_EQ(leaks[0].kind, "leak");
+    EXPECT_EQ(leaks[0].key, "leak model/Resume.cpp:46");
+    EXPECT_EQ(leaks[1].kind, "leak-held");
+    EXPECT_NE(leaks[0].values.front().find("app/main.cpp:34"), std::string::npos) << leaks[0].values.front();
+}
+
+TEST(SanitizerReadingTest, AWindowsPathIsMadeRelativeWhateverItsCaseAndSlashes)
+{
+    EXPECT_EQ(sanitizer_reading::Relative("c:\\users\\li\\Resume-Clone\\model\\Resume.cpp", "C:/Users/Li/resume-clone"),
+              "model/Resume.cpp");
+    EXPECT_EQ(sanitizer_reading::Relative("D:\\elsewhere\\file.cpp", "C:/Users/Li/resume-clone"), "D:/elsewhere/file.cpp");
+    EXPECT_EQ(sanitizer_reading::Relative("/home/li/resume-clone/app/main.cpp", "/home/li/resume-clone"), "app/main.cpp");
+}
+
+}  // namespace
