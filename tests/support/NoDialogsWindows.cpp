@@ -20,7 +20,7 @@ namespace {
 
 bool TurnDialogsOff()
 {
-    if (IsDebuggerPresent()) {
+    if (IsDebuggerPresent() != 0) {
         return false;
     }
     // No Windows Error Reporting dialog for a crash, and no message box for a
