@@ -32,11 +32,12 @@ bool TurnDialogsOff()
     // Microsoft's runtime: abort() neither shows its message box nor asks
     // Windows Error Reporting for a dump, and the Debug heap's assertions
     // (a block deleted twice) and errors are written to standard error.
+    // In a Release build the last four are macros that do nothing.
     _set_abort_behavior(0, _WRITE_ABORT_MSG | _CALL_REPORTFAULT);
-    for (const int kind : {_CRT_ASSERT, _CRT_ERROR}) {
-        _CrtSetReportMode(kind, _CRTDBG_MODE_FILE);
-        _CrtSetReportFile(kind, _CRTDBG_FILE_STDERR);
-    }
+    (void)_CrtSetReportMode(_CRT_ASSERT, _CRTDBG_MODE_FILE);
+    (void)_CrtSetReportFile(_CRT_ASSERT, _CRTDBG_FILE_STDERR);
+    (void)_CrtSetReportMode(_CRT_ERROR, _CRTDBG_MODE_FILE);
+    (void)_CrtSetReportFile(_CRT_ERROR, _CRTDBG_FILE_STDERR);
 #endif
     return true;
 }
