@@ -5,6 +5,9 @@
 #   perl .ci/learner-edits.pl list         each edit: NAME, README.md's line, the file it
 #                                          changes (? if it cannot be made), its words
 #   perl .ci/learner-edits.pl says NAME    a mistake's second cell: what the tests say
+#   perl .ci/learner-edits.pl says-zh NAME the same cell of README.zh-CN.md's row: the
+#                                          tests' words for a Chinese learner
+#   perl .ci/learner-edits.pl line NAME    README.md's line of the edit (for messages)
 #   perl .ci/learner-edits.pl check        each edit made on the tree (in memory): every
 #                                          line and name it quotes is in the code
 #   perl .ci/learner-edits.pl apply NAME   makes the edit in the tree in the current
@@ -359,12 +362,10 @@ sub make_edit {
 # ---- The translation -------------------------------------------------------
 
 # Each row of README.zh-CN.md's table of mistakes quotes the code of its
-# row in README.md (and may quote more), and gives the tests' words as
-# README.md does, in English, as the learner sees them, then their meaning
-# in Chinese: "WORDS（意为：...）".
+# row in README.md (and may quote more); its second cell is what the tests
+# say to a Chinese learner, which the experiments hold against the tests.
+my @zh_rows = table_rows('| 错误 |', read_lines($translation));
 sub translation_problems {
-    my @zh = read_lines($translation);
-    my @zh_rows = table_rows('| 错误 |', @zh);
     return ("$translation: its table of mistakes has " . @zh_rows . ' rows, README.md\'s ' . @mistake_rows)
         if @zh_rows != @mistake_rows;
     my @problems;
@@ -375,14 +376,8 @@ sub translation_problems {
         my @missing = grep { !$quoted{$_} } $cells->[0] =~ /`([^`]+)`/g;
         push @problems, "$translation:$zh_line: the row does not quote " . join(', ', map {"`$_`"} @missing)
             . ", as README.md:$line does" if @missing;
-        my $says = $zh_cells->[1] // '';
-        my $english = $cells->[1] // '';
-        if (substr($says, 0, length $english) ne $english) {
-            push @problems, "$translation:$zh_line: the tests' words differ from README.md:${line}'s";
-        } elsif (substr($says, length $english) !~ /^（意为：.*\p{Han}.*）$/) {
-            push @problems, "$translation:$zh_line: the tests' words should be followed by their meaning in Chinese, "
-                . "\"（意为：...）\"";
-        }
+        push @problems, "$translation:$zh_line: the row says nothing of what the tests say"
+            if ($zh_cells->[1] // '') eq '';
     }
     return @problems;
 }
@@ -398,9 +393,17 @@ if ($command eq 'list') {
     }
     exit 0;
 }
-if ($command eq 'says') {
+if ($command eq 'says' || $command eq 'says-zh' || $command eq 'line') {
     my ($edit) = grep { $_->{name} eq ($ARGV[0] // '') } @edits or die "no edit named " . ($ARGV[0] // '') . "\n";
-    print "$edit->{says}\n";
+    if ($command eq 'line') {
+        print "$edit->{line}\n";
+    } elsif ($command eq 'says') {
+        print "$edit->{says}\n";
+    } else {
+        my ($k) = $edit->{name} =~ /^mistake-(\d+)$/ or die "$edit->{name} is not a row of the table of mistakes\n";
+        my $row = $zh_rows[$k - 1] or die "$translation has no row $k in its table of mistakes\n";
+        print "$translation:$row->[0]\t", $row->[1][1] // '', "\n";
+    }
     exit 0;
 }
 if ($command eq 'check') {
@@ -436,4 +439,4 @@ if ($command eq 'apply') {
     print "@$touched\n";
     exit 0;
 }
-die "usage: perl .ci/learner-edits.pl list | check | apply NAME | says NAME\n";
+die "usage: perl .ci/learner-edits.pl list | check | apply NAME | says NAME | says-zh NAME | line NAME\n";

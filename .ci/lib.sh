@@ -25,7 +25,8 @@ declare -A check_needs=() check_what=() check_command=() check_tier=() check_abo
 #   --about     its rough time in a whole run on 15 cores, for --list
 #   NEEDS       between spaces, what it needs, each a word of requirement
 #               below: preset:NAME (all that the preset builds with, read
-#               from CMakePresets.json), a tool, a locale, pinned (its
+#               from CMakePresets.json), a tool, a locale, browser (a
+#               headless Chromium, whichever is there), pinned (its
 #               expectations hold for the toolchain they were measured on
 #               only), check:OTHER (a check that must pass first). The
 #               driver sets the machine up from these, and nothing else.
@@ -119,6 +120,7 @@ declare -A package_of=(
     [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [wine64]=wine64
     [/usr/include/gtest/gtest.h]=libgtest-dev [/usr/src/googletest/CMakeLists.txt]=googletest
     [/usr/share/i18n/locales/zh_CN]=locales
+    [/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc]=fonts-noto-cjk
 )
 
 # What one check lacks, found by requirement: packages, and locales.
@@ -149,10 +151,23 @@ requirement() {
     tool:*) want "${1#tool:}" ;;
     file:*) want "${1#file:}" ;;
     libcxx) [ -e /usr/include/c++/v1 ] || need+=(libc++-dev libc++abi-dev) ;;
+    # Clang's sanitizers: their runtime is a package of its own on Debian.
+    clang-sanitizers)
+        want clang++
+        compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' >/dev/null ||
+            need+=(libclang-rt-14-dev) ;;
+    # A headless Chromium: Debian's, or the Google Chrome that hosted Ubuntu
+    # runners carry (Ubuntu's chromium package is only a way to a snap).
+    browser) [ -n "$(browser)" ] || need+=(chromium) ;;
     locale:*) want_locale "${1#locale:}" ;;
     emulator | pinned | check:*) ;;
     *) echo "ci: a check needs '$1', which requirement in .ci/lib.sh does not know" >&2 && return 1 ;;
     esac
+}
+
+# The browser that a check of rendered pages runs, or nothing.
+browser() {
+    command -v chromium || command -v google-chrome || true
 }
 
 # The locales of wanted_locales that the machine lacks. locale -a lists a
@@ -413,4 +428,36 @@ finds_each_line_of() {
         [ "$line" = "..." ] && continue
         grep -F -- "$line" "$log" >/dev/null || { echo "not seen: $line"; return 1; }
     done <<<"$claimed"
+}
+
+# ---- The tests' words, in both languages --------------------------------
+
+# The tests' words in each language: the test command run with the
+# language that the tests choose from the environment set, so that a
+# maintainer's own locale changes nothing.
+in_english() { env -u LC_ALL -u LC_MESSAGES -u RESUME_CLONE_LANGUAGE LANG=C.UTF-8 "$@"; }
+in_chinese() { env -u LC_ALL -u LC_MESSAGES -u RESUME_CLONE_LANGUAGE LANG=zh_CN.UTF-8 "$@"; }
+
+# The first mistake of the verdict that ends a ctest log: the line after
+# CTest's list of failed tests that starts with "1. ".
+first_finding() {
+    awk '/^The following tests FAILED:/ { failed = 1 } failed && /^1\. / { print substr($0, 4); exit }' "$1"
+}
+
+# Records what the tests printed for a quote of the READMEs (NAME LANGUAGE
+# WORDS) in the run's record, which .ci/rewrite-readme-quotes writes the
+# READMEs from; with CI_RECORD_TO set, in that file too.
+record_quote() {
+    mkdir -p "$scratch/record" &&
+        printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$scratch/record/quotes.tsv" &&
+        { [ -z "${CI_RECORD_TO:-}" ] || printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$CI_RECORD_TO"; }
+}
+
+# Whether a README quotes what the tests print: both side by side when not.
+quotes_what_is_printed() {
+    local where="$1" quoted="$2" printed="$3"
+    [ "$quoted" = "$printed" ] && return 0
+    printf '%s quotes the tests as saying:\n    %s\nbut they print now:\n    %s\n' "$where" "$quoted" "${printed:-(no verdict)}"
+    printf '(bash .ci/rewrite-readme-quotes --experiments writes what they print)\n'
+    return 1
 }

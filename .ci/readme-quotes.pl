@@ -8,6 +8,12 @@
 #       the flowchart's deep and shallow subgraphs
 #   perl .ci/readme-quotes.pl shallow README TABLE-HEADER LINES
 #       the shallow column of that table
+#   perl .ci/readme-quotes.pl mistakes README TABLE-HEADER RECORD KEY
+#       writes the second cell of each row of the table of mistakes whose
+#       header row starts with TABLE-HEADER from the experiments' RECORD
+#       (NAME<TAB>KEY<TAB>WORDS a line; the nth row is mistake-n), and the
+#       text block after "ctest --preset dev -R PrintsTheSixLines" from its
+#       "story" lines
 #   perl .ci/readme-quotes.pl rewrite README TABLE-HEADER LINES SHALLOW-LINES
 #       writes all of those into README from the lines, a shallow cell in
 #       bold where it differs from the deep one (.ci/rewrite-readme-quotes
@@ -22,8 +28,11 @@ use Encode qw(decode_utf8);
 use open qw(:std :encoding(UTF-8));
 
 my ($what, $readme, $header, $lines_file) = map { decode_utf8($_) } @ARGV;
-open my $in, '<', $lines_file or die "cannot read $lines_file: $!\n";
-chomp(my @lines = <$in>);
+my @lines;
+if ($what ne 'mistakes') {
+    open my $in, '<', $lines_file or die "cannot read $lines_file: $!\n";
+    chomp(@lines = <$in>);
+}
 open my $md, '<', $readme or die "cannot read $readme: $!\n";
 chomp(my @md = <$md>);
 my $bad = 0;
@@ -162,7 +171,37 @@ sub rewrite {
     print $out "$_\n" for @md;
 }
 
-if ($what eq 'rewrite') {
+# Writes the table's cells and the story's block from the record.
+sub mistakes {
+    my ($record, $key) = @_;
+    open my $rin, '<', $record or die "cannot read $record: $!\n";
+    my (%said, @story);
+    while (my $line = <$rin>) {
+        chomp $line;
+        my ($name, $k, $words) = split /\t/, $line, 3;
+        next unless defined $words && $k eq $key;
+        if ($name eq 'story') { push @story, $words } else { $said{$name} = $words }
+    }
+    my ($table) = grep { index($md[$_], $header) == 0 } 0 .. $#md;
+    for (my $i = ($table // $#md) + 2, my $k = 1; defined $table && $i <= $#md && $md[$i] =~ /^\|/; $i++, $k++) {
+        next unless defined $said{"mistake-$k"};
+        my ($first) = $md[$i] =~ /^(\|[^|]*\|)/;
+        $md[$i] = "$first $said{\"mistake-$k\"} |";
+    }
+    my ($command) = grep { $md[$_] =~ /ctest --preset dev -R PrintsTheSixLines/ } 0 .. $#md;
+    if (defined $command && @story) {
+        my ($start) = grep { $_ > $command && $md[$_] eq '```text' } $command .. $#md;
+        my $end = $start + 1;
+        $end++ while $end <= $#md && $md[$end] !~ /^```/;
+        splice @md, $start + 1, $end - $start - 1, @story;
+    }
+    open my $out, '>', $readme or die "cannot write $readme: $!\n";
+    print $out "$_\n" for @md;
+}
+
+if ($what eq 'mistakes') {
+    mistakes(decode_utf8($ARGV[3] // die "usage: $0 mistakes README TABLE-HEADER RECORD KEY\n"), decode_utf8($ARGV[4] // ''));
+} elsif ($what eq 'rewrite') {
     rewrite(decode_utf8($ARGV[4] // die "usage: $0 rewrite README TABLE-HEADER LINES SHALLOW-LINES\n"));
 } elsif ($what eq 'output') {
     first_text_block();

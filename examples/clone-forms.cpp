@@ -14,10 +14,12 @@
 //
 // It prints plain ASCII, and it does not wait for a key before it ends.
 
+#include <cassert>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -34,8 +36,17 @@ public:
     Entry& operator=(const Entry&) = delete;
     Entry& operator=(Entry&&) = delete;
 
-    // A copy of this entry, of its own class; the caller owns it.
-    [[nodiscard]] std::unique_ptr<Entry> Clone() const { return std::unique_ptr<Entry>(DoClone()); }
+    // A copy of this entry, of its own class; the caller owns it. Being the
+    // one caller of every DoClone, it can check at run time what `final`
+    // checks at compile time: a class that forgot its own DoClone gives a
+    // copy of another class, and stops here the first time it is cloned.
+    [[nodiscard]] std::unique_ptr<Entry> Clone() const
+    {
+        std::unique_ptr<Entry> copy(DoClone());
+        const Entry& made = *copy;
+        assert(typeid(made) == typeid(*this) && "a class derived from this entry's class has no DoClone of its own");
+        return copy;
+    }
     // The entry's kind and contents, as a line of the résumé shows them.
     [[nodiscard]] virtual std::string Describe() const = 0;
 

@@ -107,12 +107,13 @@ private:
     WorkExperience* work;
 };
 
-// A std::vector that grows moves its elements into its new storage only if
-// their move cannot throw, and otherwise copies them (std::move_if_noexcept):
-// a move that threw halfway would leave some elements moved out, and the
-// vector could not be put back as it was. Resume has no move that cannot
-// throw, so a std::vector<Resume> copies each résumé, entry and all, every
-// time it grows.
+// A std::vector that grows moves its elements into its new storage when their
+// move cannot throw, or when they cannot be copied at all; it copies them
+// when their move may throw and a copy exists (std::move_if_noexcept). A copy
+// that throws leaves the old elements as they were, and the vector too; a
+// move that throws halfway has already changed some of them. Resume can be
+// copied and has no move that cannot throw, so a std::vector<Resume> copies
+// each résumé, entry and all, every time it grows.
 static_assert(std::is_same_v<decltype(std::move_if_noexcept(std::declval<Resume&>())), const Resume&>,
               "a std::vector<Resume> that grows copies each résumé deeply: Resume has no noexcept move, since a "
               "move that cannot throw would leave a résumé without an entry");

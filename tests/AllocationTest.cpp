@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -15,6 +17,8 @@
 
 #include "CloneOf.h"
 #include "CountingAllocator.h"
+#include "LearnerWords.h"
+#include "SanitizerReport.h"
 #include "CoutCapture.h"
 #include "ReadableBytes.h"
 #include "Resume.h"
@@ -52,6 +56,7 @@ struct Trial {
     std::size_t madeBefore = 0;  // calls of operator new before the run
     std::size_t aliveBefore = 0;
     std::size_t aliveAfter = 0;
+    const Resume* held = nullptr;  // the résumé that the operation worked on
 };
 
 // How many failures the running test has reported so far.
@@ -60,9 +65,11 @@ int ReportedFailures()
     return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
-template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure how, const Operation& operation)
+template <typename Operation>
+Trial RunWithFailureAt(std::size_t nth, Failure how, const Operation& operation, const Resume* held)
 {
     Trial trial;
+    trial.held = held;
     const int reportedBefore = ReportedFailures();
     trial.madeBefore = allocations::Made();
     trial.aliveBefore = allocations::Alive();
@@ -87,8 +94,57 @@ template <typename Operation> Trial RunWithFailureAt(std::size_t nth, Failure ho
 // share and the one that did not make it deletes. A leak names where the
 // blocks that the operation made and that are still alive were made: one of
 // them may be the leak, or may have taken the place of the block that leaked.
+// The objects that the run made and that the résumé it worked on now holds
+// (a pointer to one lies in the résumé's bytes), where the run left more
+// objects alive than before: each took the place of one that the résumé
+// held, which nothing deletes now.
+std::vector<const void*> PlacesTaken(const Trial& trial)
+{
+    constexpr std::size_t kRoom = 8;
+    std::array<const void*, kRoom> made{};
+    std::vector<const void*> taken;
+    if (trial.held == nullptr || trial.aliveAfter <= trial.aliveBefore) {
+        return taken;
+    }
+    const std::size_t count = std::min(allocations::AliveSince(trial.madeBefore, made.data(), made.size()), kRoom);
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(trial.held);  // NOLINT: the résumé's bytes
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t at = 0; at + sizeof(void*) <= sizeof(Resume); at += alignof(void*)) {
+            const void* pointer = nullptr;
+            std::memcpy(static_cast<void*>(&pointer), bytes + at, sizeof pointer);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+            if (pointer == made.at(i)) {
+                taken.push_back(made.at(i));
+            }
+        }
+    }
+    return taken;
+}
+
+testing::AssertionResult PlaceTaken(const Trial& trial)
+{
+    const std::vector<const void*> taken = PlacesTaken(trial);
+    if (taken.empty()) {
+        return testing::AssertionSuccess();
+    }
+    const allocations::Unfailing unfailing;
+    const char* const operation = testing::UnitTest::GetInstance()->current_test_info()->value_param();
+    const std::string made = sanitizer_report::StatementThatMade(taken.front());
+    const std::string words = learner_words::Words(
+        "place-taken", {std::string("Resume::") + (operation != nullptr ? operation : "?"),
+                        made.empty() ? learner_words::Words("outside-the-project") : made});
+    learner_words::Record(learner_words::Rank::Operation, ("place-taken " + made).c_str(), (words + "\n").c_str(),
+                          "");
+    return testing::AssertionFailure() << words;
+}
+
 testing::AssertionResult Sound(const Trial& trial)
 {
+    if (!trial.failed) {
+        testing::AssertionResult taken = PlaceTaken(trial);
+        if (!taken) {
+            return taken;
+        }
+    }
     if (trial.aliveAfter > trial.aliveBefore) {
         const std::string leak = allocations::LeakSince(trial.madeBefore, trial.aliveAfter - trial.aliveBefore, false);
         if (!trial.failed) {
@@ -144,11 +200,12 @@ void Report(const Trial& normal, const std::vector<Trial>& failing)
 // in which the operation itself failed a check ends the trials: each later
 // run would fail the same way.
 template <typename Operation, typename Check>
-void EachAllocationFailsInTurn(Failure how, const Operation& operation, const Check& afterFailure)
+void EachAllocationFailsInTurn(Failure how, const Operation& operation, const Check& afterFailure,
+                               const Resume* held = nullptr)
 {
     std::vector<Trial> failing;
     for (std::size_t nth = 1; nth <= kMostAllocations; ++nth) {
-        const Trial trial = RunWithFailureAt(nth, how, operation);
+        const Trial trial = RunWithFailureAt(nth, how, operation, held);
         if (trial.failedACheck) {
             return;
         }
@@ -215,7 +272,8 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
                     << "the operation changed the résumé and then failed: one that fails must leave it as it was "
                        "(a setter that assigns a field, then copies the next, may fail half-way; one that takes "
                        "its values by value has made every copy before it changes a field)";
-            });
+            },
+            source.get());
     }
 }
 

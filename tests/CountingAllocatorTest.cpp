@@ -15,6 +15,7 @@
 #include <string>
 
 #include "CountingAllocator.h"
+#include "LearnerWords.h"
 
 namespace {
 
@@ -145,8 +146,10 @@ const std::string kArrayDeleteOfNew = std::string(R"(delete\[\] was given a bloc
 const std::string kDeleteOfNewArray = std::string(R"(delete was given a block that new\[\] made: )") + kThePairs;
 // Under AddressSanitizer a block of the plain operator new has nothing
 // before it, and the sanitizer stops the delete[] where it reads the count.
+// Clang's build leaves that read of the count unchecked, and the allocator
+// then stops the delete[] itself.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-const std::string kArrayDeleteOfNewWithDestructor = "AddressSanitizer: heap-buffer-overflow";
+const std::string kArrayDeleteOfNewWithDestructor = "(AddressSanitizer: heap-buffer-overflow|" + kArrayDeleteOfNew + ")";
 #else
 const std::string kArrayDeleteOfNewWithDestructor = kArrayDeleteOfNew;
 #endif
@@ -172,10 +175,10 @@ alignas(std::max_align_t)
 // AddressSanitizer, where it runs, which knows where the block was made and
 // freed, and by the allocator elsewhere.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-constexpr const char* kNotAlive =
-    "found by AddressSanitizer: (deleted twice|delete was given an address that new did not return)";
+const std::string kNotAlive = "==AddressSanitizer== (" + learner_words::Opening("deleted-twice") + "|" +
+                              learner_words::Opening("bad-free") + ")";
 #else
-constexpr const char* kNotAlive = "a block was deleted twice, or never made by new";
+const std::string kNotAlive = "a block was deleted twice, or never made by new";
 #endif
 
 const std::array kWrongDeletes{

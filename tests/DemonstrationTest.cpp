@@ -14,8 +14,10 @@
 
 #include "ChildProcess.h"
 #include "CountingAllocator.h"
+#include "DemonstrationStory.h"
 #include "FileBytes.h"
 #include "GbkText.h"
+#include "LearnerWords.h"
 #include "ReadableBytes.h"
 #include "RowName.h"
 
@@ -44,44 +46,44 @@ std::string ExpectedOutput()
 
 // Whether the program ran without a sanitizer's report. In a sanitized
 // build the program that the tests run is sanitized, and its report of a
-// mistake begins with what happened and where, in a learner's words
-// (support/SanitizerReport.cpp): a test shows that first.
-// The words end where the sanitizer's own report begins, which
-// WholeReportAtTheEnd shows after the test's other failures.
+// mistake says what the learner did and where, in the learner's words
+// (support/SanitizerReport.cpp), with the file that keeps the sanitizer's
+// whole report: a test shows those words.
+std::size_t SanitizerWordsIn(const std::string& error)
+{
+    const std::size_t marker = error.find("Sanitizer== ");
+    return marker == std::string::npos ? marker : error.rfind("==", marker);
+}
+
 testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
 {
-    const std::size_t words = outcome.error.find("found by ");
+    const std::size_t words = SanitizerWordsIn(outcome.error);
     if (words == std::string::npos) {
         return testing::AssertionSuccess();
     }
-    const std::size_t report = outcome.error.find("'s whole report:", words);
-    const std::size_t end = report == std::string::npos ? std::string::npos : outcome.error.rfind('\n', report);
-    return testing::AssertionFailure() << "a sanitizer stopped the program on a mistake (it "
-                                       << testing::PrintToString(outcome.exit) << "):\n"
-                                       << outcome.error.substr(words, end == std::string::npos ? end : end - words)
-                                       << "\n(the sanitizer's whole report is at the end of this test's output)";
+    return testing::AssertionFailure() << learner_words::Words("sanitizer-stopped",
+                                                               {testing::PrintToString(outcome.exit)})
+                                       << "\n"
+                                       << outcome.error.substr(words);
 }
 
-// Shows, as the test ends, the whole of what the program said on standard
-// error when a sanitizer reported in it.
-class WholeReportAtTheEnd {
-public:
-    explicit WholeReportAtTheEnd(const Outcome& run) : outcome(run) {}
-    ~WholeReportAtTheEnd()
-    {
-        if (!NoSanitizerReport(outcome)) {
-            std::cout << "What the program said on standard error:\n" << outcome.error << std::flush;
-        }
+// Whether the program printed the six lines. When it did not, and no
+// sanitizer stopped it, the words say which résumé's field is wrong and
+// which statement of app/main.cpp sets it, and the verdict hears of it.
+testing::AssertionResult SameDemonstration(const Outcome& outcome)
+{
+    testing::AssertionResult same = SameBytes(ExpectedOutput(), outcome.output);
+    if (same || SanitizerWordsIn(outcome.error) != std::string::npos) {
+        return same;
     }
-
-    WholeReportAtTheEnd(const WholeReportAtTheEnd&) = delete;
-    WholeReportAtTheEnd& operator=(const WholeReportAtTheEnd&) = delete;
-    WholeReportAtTheEnd(WholeReportAtTheEnd&&) = delete;
-    WholeReportAtTheEnd& operator=(WholeReportAtTheEnd&&) = delete;
-
-private:
-    const Outcome& outcome;
-};
+    std::string words;
+    for (const auto& mistake :
+         demonstration_story::Mistakes(ExpectedOutput(), outcome.output, RESUME_CLONE_APP_SOURCE)) {
+        learner_words::Record(learner_words::Rank::Operation, mistake.key.c_str(), (mistake.words + "\n").c_str(), "");
+        words += mistake.words + "\n";
+    }
+    return testing::AssertionFailure() << words << same.message();
+}
 
 // What a learner reads beside a crash of the program that no sanitizer
 // reported (a build without one): what its counted build, run once more,
@@ -89,7 +91,7 @@ private:
 // the wrong form of delete, and names a deleted block that is used.
 std::string IfCrashed(const Outcome& outcome)
 {
-    if (outcome.exit.how != Exit::How::Killed || outcome.error.find("found by ") != std::string::npos) {
+    if (outcome.exit.how != Exit::How::Killed || SanitizerWordsIn(outcome.error) != std::string::npos) {
         return "";
     }
     const std::string said = RunToEnd(kCountedProgram, {}, {}, Wire::Null).error;
@@ -179,9 +181,8 @@ TEST(DemonstrationTest, FixtureHoldsTheSixLines)
 TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Null);
-    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
     if (NoSanitizerReport(outcome)) {
         EXPECT_EQ(outcome.error, "");
@@ -191,9 +192,8 @@ TEST(DemonstrationTest, PrintsTheSixLinesAndExitsAtTheEndOfInput)
 TEST(DemonstrationTest, ExitsAtOnceWhenInputIsClosed)
 {
     const Outcome outcome = RunToEnd(kProgram, {}, {}, Wire::Closed);
-    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
@@ -226,9 +226,8 @@ TEST_P(DemonstrationSettingTest, ChangesNoByte)
         environment = {"LC_ALL=" + setting.locale, "LANG=" + setting.locale};
     }
     const Outcome outcome = RunToEnd(kProgram, setting.arguments, environment, Wire::Null);
-    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(NoSanitizerReport(outcome));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0)) << IfCrashed(outcome);
 }
 
@@ -370,9 +369,8 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
 TEST(CountedDemonstrationTest, ARunLeavesNoBlockAlive)
 {
     const Outcome outcome = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
-    const WholeReportAtTheEnd whole(outcome);
     EXPECT_TRUE(DeletedAllItMade(outcome, ""));
-    EXPECT_TRUE(SameBytes(ExpectedOutput(), outcome.output));
+    EXPECT_TRUE(SameDemonstration(outcome));
     EXPECT_EQ(outcome.exit, Exit::Status(0));
 }
 

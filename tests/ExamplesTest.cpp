@@ -44,7 +44,8 @@ struct Example {
     friend void PrintTo(const Example& example, std::ostream* out) { *out << example.what; }
 };
 
-// The six lines of the demonstration, which two of the examples print too.
+// The six lines of the demonstration, which three of the examples print too,
+// each from a fixture of its own.
 const std::vector<const char*> kSixLines{
     "a's name, sex and age",
     "a's work experience, printed after c's changed: c's here means the copy shares its entry with the original",
@@ -53,6 +54,19 @@ const std::vector<const char*> kSixLines{
     "c's name, sex and age, copied from a",
     "c's work experience, set on the copy",
 };
+
+// The six lines, then what the moves left behind.
+std::vector<const char*> UniquePtrMemberLines()
+{
+    std::vector<const char*> lines = kSixLines;
+    lines.insert(lines.end(), {
+                                  "a résumé moved from: no entry left in b, the whole entry in taken",
+                                  "b assigned a copy: whole again",
+                                  "the owner moved: c null, the résumé it owned whole in owner",
+                                  "a résumé with every copy and move deleted, returned by value all the same",
+                              });
+    return lines;
+}
 
 const std::vector<const char*> kPolymorphicLines{
     "a's name",
@@ -146,8 +160,9 @@ TEST_P(ExampleTest, PrintsItsLinesAndEndsWithStatusZero)
 }
 
 const std::array kExamples{
-    Example{"RuleOfZero", RESUME_CLONE_RULE_OF_ZERO, "demonstration.out", kSixLines},
-    Example{"CopyByHand", RESUME_CLONE_COPY_BY_HAND, "demonstration.out", kSixLines},
+    Example{"RuleOfZero", RESUME_CLONE_RULE_OF_ZERO, "rule-of-zero.out", kSixLines},
+    Example{"CopyByHand", RESUME_CLONE_COPY_BY_HAND, "copy-by-hand.out", kSixLines},
+    Example{"UniquePtrMember", RESUME_CLONE_UNIQUE_PTR_MEMBER, "unique-ptr-member.out", UniquePtrMemberLines()},
     Example{"PolymorphicClone", RESUME_CLONE_POLYMORPHIC_CLONE, "polymorphic-clone.out", kPolymorphicLines},
     Example{"CloneForms", RESUME_CLONE_CLONE_FORMS, "clone-forms.out", kCloneFormsLines},
     Example{"VariantEntries", RESUME_CLONE_VARIANT_ENTRIES, "variant-entries.out", kVariantLines},

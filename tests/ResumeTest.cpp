@@ -13,6 +13,7 @@
 
 #include "ByteCases.h"
 #include "CloneOf.h"
+#include "LearnerWords.h"
 #include "CoutCapture.h"
 #include "GbkText.h"
 #include "ReadableBytes.h"
@@ -149,6 +150,25 @@ struct Change {
 
 class ResumeIndependenceTest : public ResumeTest, public testing::WithParamInterface<Change> {};
 
+// Whether the résumé that was not changed prints what it printed before.
+// When it does not, the change reached it through what the two share, and
+// the verdict hears that Clone shared it.
+testing::AssertionResult Untouched(const std::string& before, const Resume& untouched, const Change& change)
+{
+    testing::AssertionResult same = SameBytes(before, Printed(untouched));
+    if (same) {
+        return same;
+    }
+    const char* const part = change.personal ? "field-personal" : "field-work";
+    const std::string words =
+        learner_words::Words("shared-by-clone", {learner_words::Words(change.onClone ? "the-clone" : "the-source"),
+                                                 learner_words::Words(part),
+                                                 learner_words::Words(change.onClone ? "the-source" : "the-clone")});
+    learner_words::Record(learner_words::Rank::Operation, (std::string("shared ") + part).c_str(),
+                          (words + "\n").c_str(), "");
+    return testing::AssertionFailure() << words << "\n" << same.message();
+}
+
 TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
 {
     const auto clone = CloneOf(*source);
@@ -162,7 +182,7 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
         changed.SetWorkExperience("2000-10-10", "WD");
         EXPECT_TRUE(SameBytes(Lines("Ruvo", kMale, "29", "2000-10-10", "WD"), Printed(changed)));
     }
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(untouched)));
+    EXPECT_TRUE(Untouched(sourceLines, untouched, GetParam()));
 }
 
 const std::array kChanges{Change{"CloneWork", true, false}, Change{"ClonePersonal", true, true},

@@ -12,10 +12,14 @@ declare -A table_header=([README.md]='| Line |' [README.zh-CN.md]='| 行 |')
 declare -A break_it_heading=([README.md]='Break it yourself' [README.zh-CN.md]='动手把它改坏')
 
 # The lines of a README's code blocks, diagrams aside: the commands it shows
-# (and the output and code it quotes).
+# (and the output and code it quotes). The tests' verdict that a text block
+# quotes after a ctest command (and after its cmd form, where a fold has one)
+# is in the page's own language.
 commands_of() {
-    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/ } next }
-         inside && !diagram' "$1"
+    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/; verdict = /^```text/ && ran; if (!/^```bat/) ran = 0 }
+                  next }
+         inside && /ctest --preset dev -R / { ran = 1 }
+         inside && !diagram && !verdict' "$1"
 }
 
 # Each code block's language (sh, bat, text...), and whether it stands in a
@@ -131,27 +135,31 @@ cmd_blocks_match_bash() {
     return "$status"
 }
 
-# What examples/README.md quotes of each example is what it prints: every
-# command block that runs one (build/dev/examples/...) and the text block
-# right after it, where there is one. The blocks are numbered in the order
-# they stand.
+# What the examples' READMEs quote of each example is what it prints: the
+# text block right after each command that runs one (build/dev/examples/...),
+# held against what the built example prints now, line beside line.
 examples_readme_quotes_them() {
-    local n block command status=0
-    ensure_preset dev &&
-        awk -v dir="$here" '/^```/ { if (inside) { inside = 0; close(out) } else { inside = 1; n++; lang = substr($0, 4)
-            out = dir "/block-" n "." (lang == "" ? "none" : lang) } next }
-        inside { print > out }' examples/README.md &&
-        for block in "$here"/block-*.sh; do
-            n="${block##*/block-}" && n="${n%.sh}"
-            command="$(cat "$block")"
-            [[ "$command" == build/dev/examples/* && "$command" != *$'\n'* ]] || continue
-            [ -e "$here/block-$((n + 1)).text" ] || continue
-            if ! bash -c "$command" </dev/null >"$here/printed" ||
-                ! diff "$here/block-$((n + 1)).text" "$here/printed"; then
-                echo "examples/README.md quotes other lines than this prints: $command"
-                status=1
-            fi
-        done
+    local program readme status=0
+    ensure_preset dev && mkdir -p "$here/printed" || return 1
+    for program in build/dev/examples/*; do
+        if [ -f "$program" ] && [ -x "$program" ] && ! "$program" </dev/null >"$here/printed/${program##*/}.out"; then
+            echo "$program failed"
+            status=1
+        fi
+    done
+    for readme in examples/README.md examples/README.zh-CN.md; do
+        perl .ci/examples-readme-quotes.pl check "$readme" "$here/printed" || status=1
+    done
+    [ "$status" -eq 0 ] || echo "bash .ci/rewrite-readme-quotes writes the quotes from the examples' fixtures"
+    return "$status"
+}
+
+# Every C++ block of the examples' READMEs is lines of an example as they stand.
+examples_readme_quotes_their_code() {
+    local readme status=0
+    for readme in examples/README.md examples/README.zh-CN.md; do
+        perl .ci/examples-readme-quotes.pl code "$readme" || status=1
+    done
     return "$status"
 }
 
@@ -198,16 +206,19 @@ prose_of() {
 # textbooks do: 重复释放, 悬垂指针, 智能指针.
 chinese_prose_reads_well() {
     local page status=0
-    for page in README.zh-CN.md examples/README.zh-CN.md; do
-        chinese_page_reads_well "$page" || { echo "in $page"; status=1; }
+    for page in README.zh-CN.md examples/README.zh-CN.md docs/memory.zh-CN.md; do
+        prose_of "$page" | chinese_reads_well || { echo "in $page"; status=1; }
     done
+    # The tests' words for a Chinese learner: the table's third column.
+    awk -F '\t' '!/^#/ && NF >= 3 { print $3; print "" }' tests/support/LearnerWords.tsv | chinese_reads_well ||
+        { echo "in the Chinese column of tests/support/LearnerWords.tsv"; status=1; }
     for term in 重复释放 悬垂指针 智能指针; do
         grep -qF "$term" README.zh-CN.md || { echo "README.zh-CN.md never says $term"; status=1; }
     done
     return "$status"
 }
-chinese_page_reads_well() {
-    prose_of "$1" | perl -CSD -Mutf8 -ne '
+chinese_reads_well() {
+    perl -CSD -Mutf8 -ne '
         BEGIN { $han = qr/[\x{3000}-\x{303F}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]/; $bad = 0; $last = "" }
         chomp;
         if ($last =~ /$han$/ && /^$han/) { print "a line break between two Chinese characters: $last|$_\n"; $bad = 1 }
@@ -223,6 +234,46 @@ chinese_page_reads_well() {
         END { exit $bad }'
 }
 
+# The pictures of memory (docs/memory.md and its translation) render from
+# their source as the code host renders Mermaid: with the npm registry's
+# mermaid, in headless Chromium. What they show is the fixture's six lines,
+# each block live or freed as it is at its moment. The rendered pages are
+# kept as PNG files in the check's folder (CI_KEEP_SCRATCH keeps them), to
+# look at after a change.
+mermaid_version=11.17.2
+memory_pictures_hold() {
+    local page name status=0
+    iconv -f GBK -t UTF-8 "$fixture" >"$here/lines" &&
+        (cd "$here" && npm pack --silent "mermaid@$mermaid_version" >/dev/null &&
+            tar -xzf "mermaid-$mermaid_version.tgz") || return 1
+    for page in docs/memory.md docs/memory.zh-CN.md; do
+        name="$(basename "$page" .md)"
+        if ! render_listing "$page" "$name"; then
+            echo "$page: $(browser) did not render it (see $here/$name.dom)"
+            status=1
+        elif ! perl .ci/memory-picture.pl check "$page" "$here/$name.nodes" "$here/lines"; then
+            status=1
+        fi
+    done
+    return "$status"
+}
+# The page of PAGE's pictures rendered: its list of nodes in NAME.nodes, and
+# a screenshot in NAME.png.
+render_listing() {
+    local page="$1" name="$2"
+    perl .ci/memory-picture.pl page "$page" "$here/package/dist/mermaid.min.js" >"$here/$name.html" &&
+        rendered "$here/$name.html" --dump-dom >"$here/$name.dom" &&
+        perl -0777 -ne 'm{<pre id="nodes">(.*?)</pre>}s or exit 1; $_ = $1;
+            s/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&#39;/\x27/g; s/&amp;/&/g; print' "$here/$name.dom" >"$here/$name.nodes" &&
+        rendered "$here/$name.html" --screenshot="$here/$name.png" --window-size=1000,3200 >/dev/null
+}
+rendered() {
+    local page="$1"
+    shift
+    timeout 120 "$(browser)" --headless --no-sandbox --disable-gpu --hide-scrollbars --virtual-time-budget=30000 \
+        "$@" "file://$page" 2>>"$here/chromium.log"
+}
+
 check --about "1 s" readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
 check --about "1 s" learner-edits "" \
     "each edit that README.md tells a learner to make (steps 1, 4 and 5, the questions' \"Try it\") matches the code, and its translation quotes the same code" \
@@ -230,13 +281,18 @@ check --about "1 s" learner-edits "" \
 check --about "1 s" readme-output "" \
     "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram)" \
     readmes_quote_the_program
-check --about "1 s" examples-readme-output "preset:dev" "examples/README.md quotes what each example prints, as it prints it" \
-    examples_readme_quotes_them
+check --about "1 s" examples-readme-output "preset:dev" \
+    "the examples' READMEs quote what each example prints, as it prints it" examples_readme_quotes_them
+check --about "1 s" examples-readme-code "" "every C++ block of the examples' READMEs is an example's lines as they stand" \
+    examples_readme_quotes_their_code
 check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
 check --about "1 s" cmd-blocks "" \
     "each step of both READMEs' \"Break it yourself\" has a cmd form in a fold, which runs the same commands as its bash form, in the same order, on the same files" \
     cmd_blocks_match_bash
+check --about "5 s" memory-pictures "browser tool:npm file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
+    "the pictures of memory render from their source and show the fixture's lines, each block live or freed as at its moment" \
+    memory_pictures_hold
 check --about "1 s" chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well
@@ -272,11 +328,13 @@ quotes_rewrite_to_themselves() {
     local tree
     ensure_tree rewritten && tree="$(tree_of rewritten)" &&
         in_tree rewritten bash .ci/rewrite-readme-quotes &&
-        cmp README.md "$tree/README.md" && cmp README.zh-CN.md "$tree/README.zh-CN.md"
+        cmp README.md "$tree/README.md" && cmp README.zh-CN.md "$tree/README.zh-CN.md" &&
+        cmp examples/README.md "$tree/examples/README.md" && cmp examples/README.zh-CN.md "$tree/examples/README.zh-CN.md"
 }
 
 check --about "1 s" hacking-true "tool:git" \
     "HACKING.md names only files and presets that exist, has a line for each file of tests/support/, and its --list runs" \
     hacking_is_true
 check --about "1 s" readme-quotes-rewritten "" \
-    "bash .ci/rewrite-readme-quotes, run on the tree, leaves both READMEs as they are" quotes_rewrite_to_themselves
+    "bash .ci/rewrite-readme-quotes, run on the tree, leaves the READMEs and the examples' READMEs as they are" \
+    quotes_rewrite_to_themselves

@@ -62,18 +62,32 @@ with_edit_in_alone() {
     return "$status"
 }
 
-# One mistake in the tree of mistakes; a leak is never blamed on an
-# allocation that failed.
+# One mistake in the tree of mistakes, with the tests' words in English and
+# in Chinese, each the first mistake of the verdict, as the two READMEs
+# quote them; a leak is never blamed on an allocation that failed. LABEL
+# names the compiler in the record ("gcc", "clang").
 one_mistake() {
-    local name="$1" said
+    local name="$1" tree="${2:-mistakes}" label="${3:-gcc}" said zh zh_said printed zh_printed status=0
     said="$(perl .ci/learner-edits.pl says "$name")"
+    zh="$(perl .ci/learner-edits.pl says-zh "$name")"
+    zh_said="${zh#*$'\t'}"
     echo "the mistake: $(mistake_words "$name"); the tests should say: $said"
-    expect "the tree with the mistake to build" in_tree mistakes cmake --build --preset dev &&
-        expect "the test command to fail" fails_into "$here/mistake.log" in_tree mistakes ctest --preset dev &&
-        expect "the tests to say: $said" grep -F -- "$said" "$here/mistake.log" &&
-        { [[ "$said" != *"a leak"* ]] ||
-            expect "no leak blamed on an allocation that failed ('allocation N fails')" \
-                fails grep -E 'allocation [0-9]+ fails' "$here/mistake.log"; }
+    expect "the tree with the mistake to build" in_tree "$tree" cmake --build --preset dev || return 1
+    expect "the test command to fail" fails_into "$here/mistake.log" in_tree "$tree" in_english ctest --preset dev ||
+        return 1
+    printed="$(first_finding "$here/mistake.log")"
+    record_quote "$name" "en-$label" "$printed"
+    quotes_what_is_printed "README.md:$(perl .ci/learner-edits.pl line "$name")" "$said" "$printed" || status=1
+    expect "the test command to fail in Chinese too" \
+        fails_into "$here/mistake-zh.log" in_tree "$tree" in_chinese ctest --preset dev || return 1
+    zh_printed="$(first_finding "$here/mistake-zh.log")"
+    record_quote "$name" "zh-$label" "$zh_printed"
+    quotes_what_is_printed "${zh%%$'\t'*}" "$zh_said" "$zh_printed" || status=1
+    if [[ "$said" == *"leak"* ]]; then
+        expect "no leak blamed on an allocation that failed ('allocation N fails')" \
+            fails grep -E 'allocation [0-9]+ fails' "$here/mistake.log" || status=1
+    fi
+    return "$status"
 }
 
 ownership_mistakes() {
@@ -83,7 +97,28 @@ ownership_mistakes() {
         with_edit_in mistakes "$name" one_mistake "$name" || wrong+=("$(mistake_words "$name")")
     done
     [ ${#wrong[@]} -gt 0 ] || return 0
-    printf 'not as README.md says: %s\n' "${wrong[@]}"
+    printf 'not as the READMEs say: %s\n' "${wrong[@]}"
+    false
+}
+
+# The same with Clang: the READMEs quote GCC's words, and Clang's tests
+# must say the same, kind and line.
+clang_tree_ready() {
+    ensure_tree mistakes-clang && locked clang-configured configure_clang_tree_once
+}
+configure_clang_tree_once() {
+    done_in_run clang-configured ||
+        { in_tree mistakes-clang env CXX=clang++ cmake --preset dev && mark_done clang-configured; }
+}
+ownership_mistakes_clang() {
+    local name wrong=()
+    expect "the tree of the learner's edits to configure with Clang" clang_tree_ready || return 1
+    for name in $(mistake_names); do
+        with_edit_in mistakes-clang "$name" one_mistake "$name" mistakes-clang clang ||
+            wrong+=("$(mistake_words "$name")")
+    done
+    [ ${#wrong[@]} -gt 0 ] || return 0
+    printf 'with Clang, not as the READMEs say: %s\n' "${wrong[@]}"
     false
 }
 
@@ -125,5 +160,9 @@ check --about "15 s" deleted-copies "tests check:learner-edits" \
     "without the deleted copy operations the build stops, saying why a résumé must not be copied" deleted_copies
 check --about "10 s" asan-names-the-line "preset:ci-sanitize pinned check:learner-edits" \
     "the sanitizer build stops each bad access of README.md's table at its line of app/main.cpp" asan_names_the_line
-check --about "40 s" ownership-mistakes "tests check:learner-edits" \
-    "each ownership mistake of README.md's table fails the tests in the table's words" ownership_mistakes
+check --about "1 min" ownership-mistakes "tests check:learner-edits" \
+    "each ownership mistake of the READMEs' tables ends the tests with a verdict whose first mistake is the table's, in English and in Chinese" \
+    ownership_mistakes
+check --extra --about "1 min" ownership-mistakes-clang "tests clang-sanitizers check:learner-edits" \
+    "with Clang too, each ownership mistake of the READMEs' tables ends the tests with the table's first mistake, in both languages" \
+    ownership_mistakes_clang

@@ -45,15 +45,36 @@ shallow_crash() {
         expect "README.md to say 'exit status: 139'" grep -F 'exit status: 139' README.md
 }
 
-# 2. The test that tells the story fails in the words README.md quotes.
+# 2. The test that tells the story fails, and its verdict is what both
+# READMEs quote after its command, in their languages; what it prints is
+# recorded for .ci/rewrite-readme-quotes.
 story_test_words() {
-    local claimed
-    claimed="$(claimed_after 'ctest --preset dev -R PrintsTheSixLines')"
-    expect "README.md to quote the test's words in a text block after its command" [ -n "$claimed" ] &&
-        shallow_tests_built &&
+    local status=0
+    shallow_tests_built || return 1
+    story_in README.md en-gcc in_english || status=1
+    story_in README.zh-CN.md zh-gcc in_chinese || status=1
+    return "$status"
+}
+# The verdict of the story's run in one language, against README's block.
+story_in() {
+    local readme="$1" key="$2" language="$3" claimed printed line
+    claimed="$(awk -v after='ctest --preset dev -R PrintsTheSixLines' 'found && /^```text/ { inside = 1; next }
+        inside && /^```/ { exit } inside { print } index($0, after) { found = 1 }' "$readme")"
+    expect "$readme to quote the test's verdict in a text block after its command" [ -n "$claimed" ] &&
         expect "ctest --preset dev -R PrintsTheSixLines to fail on the shallow tree" \
-            fails_into "$here/story.log" in_tree shallow ctest --preset dev -R PrintsTheSixLines &&
-        expect "each line that README.md quotes in the test's report" finds_each_line_of "$claimed" "$here/story.log"
+            fails_into "$here/story-$key.log" in_tree shallow "$language" ctest --preset dev -R PrintsTheSixLines ||
+        return 1
+    printed="$(verdict_of "$here/story-$key.log")"
+    while IFS= read -r line; do
+        record_quote story "$key" "$line"
+    done <<<"$printed"
+    quotes_what_is_printed "$readme (the block after ctest --preset dev -R PrintsTheSixLines)" "$claimed" "$printed"
+}
+# The verdict that ends a ctest log: from the line after CTest's list of
+# failed tests to CTest's own last words.
+verdict_of() {
+    awk '/^The following tests FAILED:/ { failed = 1; next } failed && /^\t/ { next }
+         failed && /^Errors while running CTest/ { exit } failed && NF { on = 1 } on { print }' "$1"
 }
 
 # The whole suite fails without an empty optional or a leak claimed, names
@@ -65,13 +86,14 @@ shallow_suite() {
 }
 shallow_suite_fails() {
     expect "the shallow tree's tests to build" in_tree mistakes cmake --build --preset dev &&
-        expect "the whole suite to fail on the shallow tree" fails_into "$here/suite.log" in_tree mistakes ctest --preset dev &&
+        expect "the whole suite to fail on the shallow tree" \
+            fails_into "$here/suite.log" in_tree mistakes in_english ctest --preset dev &&
         expect "no report of an empty optional or a leak (a shallow copy is neither)" \
             fails grep -E 'nullopt|a leak' "$here/suite.log" &&
         expect "a report of blocks that the operation 'did not make were freed'" \
             grep -F 'did not make were freed' "$here/suite.log" &&
-        expect "the shared entry named: 'found by AddressSanitizer: used after its delete'" \
-            grep -F 'found by AddressSanitizer: used after its delete' "$here/suite.log" &&
+        expect "the shared entry named: '==AddressSanitizer== deleted twice'" \
+            grep -F '==AddressSanitizer== deleted twice' "$here/suite.log" &&
         expect "every test that failed to have said why in words" failed_tests_said_why "$here/suite.log"
 }
 
@@ -83,7 +105,7 @@ failed_tests_said_why() {
     awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
              if (failed && !said) { print "failed without a word: " name; silent = 1 }
              name = $4; failed = /\*\*\*(Failed|Exception)/; said = 0; seen += failed; next }
-         /: Failure$|^found by |^counting allocator: |^the test .* ended / { said = 1 }
+         /: Failure$|^==[A-Za-z]*Sanitizer== |^counting allocator: |^the test .* ended / { said = 1 }
          END { if (failed && !said) { print "failed without a word: " name; silent = 1 }
                if (!seen) { print "no test failed"; silent = 1 }; exit silent }' "$1"
 }

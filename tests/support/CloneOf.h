@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CountingAllocator.h"
+#include "LearnerWords.h"
 #include "Resume.h"
 #include "WorkExperience.h"
 
@@ -43,11 +44,11 @@ template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> C
         const allocations::Unfailing unfailing;
         const std::string called = CalledIn(&source);
         const std::string made = called == "the résumé" ? "Resume" : "WorkExperience";
-        ADD_FAILURE() << (clone == nullptr
-                              ? "Clone returned nullptr: it must make a new " + made +
-                                    " (with GCC, a Clone that writes `return &local;` returns null, and GCC "
-                                    "warns 'address of local variable returned')"
-                              : "Clone returned " + called + " itself, not a copy: it must make a new " + made);
+        const std::string key = (clone == nullptr ? "clone-null " : "clone-itself ") + made;
+        const std::string words =
+            learner_words::Words(clone == nullptr ? "clone-null" : "clone-itself", {made + "::Clone", made});
+        learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "");
+        ADD_FAILURE() << words;
     }
     return {clone, DeleteUnlessSource<Cloned>{&source}};
 }

@@ -11,6 +11,8 @@
 // run's blocks, so the tests of memory running out rely on it on every
 // platform.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +51,10 @@ public:
             const std::string leak =
                 allocations::LeakSince(madeBefore, allocations::Alive() - aliveBefore, true) + "\n";
             std::fputs(leak.c_str(), stderr);
+            constexpr std::size_t kMostTold = 8;
+            std::array<const void*, kMostTold> blocks{};
+            const std::size_t alive = allocations::AliveSince(madeBefore, blocks.data(), blocks.size());
+            sanitizer_report::TellLeaked(blocks.data(), std::min(alive, blocks.size()));
         }
 #endif
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new

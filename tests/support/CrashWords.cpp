@@ -14,7 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "LearnerWords.h"
 #include "SanitizerReport.h"
 
 #if defined(_WIN32)
@@ -27,37 +31,49 @@ namespace {
 // through one, points to.
 constexpr std::uintptr_t kFirstPage = 4096;
 
-// What it says is put together in fixed storage, with snprintf: a crash
-// may come while the counting allocator holds its lock, so nothing here may
-// allocate.
-constexpr std::size_t kAddressRoom = 128;
+// What it says is put together in fixed storage, from the learner's words
+// (LearnerWords.tsv): a crash may come while the counting allocator holds
+// its lock, so nothing here may allocate.
+constexpr std::size_t kAddressRoom = 256;
 constexpr std::size_t kWordsRoom = 1024;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the words of the one crash
 std::array<char, kAddressRoom> addressWords{};
 
-// NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): snprintf is what works without operator new
 const char* AtAddress(std::uintptr_t address)
 {
-    std::snprintf(addressWords.data(), addressWords.size(), " at address %#llx%s",
-                  static_cast<unsigned long long>(address),
-                  address < kFirstPage ? ": a null pointer used (the address lies in the first page)" : "");
+    std::array<char, 32> number{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf is what works without operator new
+    std::snprintf(number.data(), number.size(), "%#llx", static_cast<unsigned long long>(address));
+    learner_words::WordsInto(addressWords.data(), addressWords.size(), address < kFirstPage ? "at-null" : "at-address",
+                             {number.data()});
     return addressWords.data();
 }
 
-void SayEnded(const char* how, const char* more = "")
+// Says how the test ended, and records it for the verdict: `how` is a key
+// of the words' table, whose slot takes `code`; `where` follows it.
+void SayEnded(const char* how, const char* where = "", const char* code = "")
 {
-    std::array<char, kWordsRoom> words{};
+    std::array<char, kAddressRoom> named{};
+    learner_words::WordsInto(named.data(), named.size(), how, {code});
+    std::array<char, kAddressRoom> testName{};
     const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
-    if (test == nullptr) {
-        std::snprintf(words.data(), words.size(), "the test program ended, outside any test, %s%s\n", how, more);
-    } else {
-        std::snprintf(words.data(), words.size(), "the test %s.%s ended %s%s\n", test->test_suite_name(), test->name(),
-                      how, more);
+    if (test != nullptr) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see AtAddress
+        std::snprintf(testName.data(), testName.size(), "%s.%s", test->test_suite_name(), test->name());
     }
+    std::array<char, kWordsRoom> words{};
+    learner_words::WordsInto(words.data(), words.size() - 1, test == nullptr ? "crash-outside" : "crash-in-test",
+                             {testName.data(), named.data(), where});
+    const std::size_t length = std::strlen(words.data());
+    words.at(length) = '\n';
+    words.at(length + 1) = '\0';
     std::fputs(words.data(), stderr);
     std::fflush(stderr);
+    std::array<char, kAddressRoom> key{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see AtAddress
+    std::snprintf(key.data(), key.size(), "crash %s", how);
+    learner_words::Record(learner_words::Rank::Crash, key.data(), words.data(), "");
 }
-// NOLINTEND(cppcoreguidelines-pro-type-vararg)
 
 #if defined(_WIN32)
 
@@ -65,20 +81,20 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* exception)
 {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
-        SayEnded("on an access violation", AtAddress(record.ExceptionInformation[1]));
+        SayEnded("access-violation", AtAddress(record.ExceptionInformation[1]));
     } else {
         constexpr std::size_t kCodeRoom = 16;
         std::array<char, kCodeRoom> code{};
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see AtAddress
         std::snprintf(code.data(), code.size(), "%#lx", static_cast<unsigned long>(record.ExceptionCode));
-        SayEnded("on exception ", code.data());
+        SayEnded("exception", "", code.data());
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 void OnAbort(int signal)
 {
-    SayEnded("on an abort");
+    SayEnded("signal-abort");
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -95,17 +111,17 @@ const char* Named(int signal)
 {
     switch (signal) {
     case SIGSEGV:
-        return "on a segmentation fault (signal 11)";
+        return "signal-segv";
     case SIGBUS:
-        return "on a bus error (SIGBUS)";
+        return "signal-bus";
     case SIGFPE:
-        return "on an arithmetic error (SIGFPE)";
+        return "signal-fpe";
     case SIGILL:
-        return "on an illegal instruction (SIGILL)";
+        return "signal-ill";
     case SIGABRT:
-        return "on an abort (SIGABRT)";
+        return "signal-abort";
     default:
-        return "on a signal";
+        return "signal-other";
     }
 }
 
@@ -133,5 +149,28 @@ void OnSignal(int signal, siginfo_t* info, void* /*context*/)
 }();
 
 #endif
+
+// Each test's name, in the environment that the programs it starts
+// inherit: what they record for the verdict is counted against it.
+class NamesEachTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+#if defined(_WIN32)
+        _putenv_s("RESUME_CLONE_TEST", name.c_str());
+#else
+        setenv("RESUME_CLONE_TEST", name.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): between tests, one thread
+#endif
+    }
+};
+
+[[maybe_unused]] const bool named = [] {
+    // GoogleTest owns the listeners it is given.
+    testing::UnitTest::GetInstance()->listeners().Append(new NamesEachTest);  // NOLINT(cppcoreguidelines-owning-memory)
+    // A death test's child meets its mistake on purpose; only its parent's
+    // failure is the learner's.
+    learner_words::SkipRecordingWhen([] { return testing::internal::InDeathTestChild(); });
+    return true;
+}();
 
 }  // namespace

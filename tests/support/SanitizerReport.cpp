@@ -1,13 +1,15 @@
-// A sanitizer's report, told first in a learner's words. AddressSanitizer,
+// A sanitizer's report, told in a learner's words. AddressSanitizer,
 // LeakSanitizer and UndefinedBehaviorSanitizer find every memory mistake
 // and print where, but as a long report in their own terms, and the
-// program stops before GoogleTest can say a word. So before each report
-// this file prints one line with what happened, in the words of the table
-// below, and the first frames in model/ or app/, then where the block was
-// made and freed, and the blocks still alive when the run stopped; the
-// whole report follows. No packaged tool puts a report in a learner's
-// words. It acts where GCC or Clang sanitize a build on Linux or macOS; in
-// any other build it only answers WhereMade with nothing.
+// program stops before GoogleTest can say a word. So this file takes each
+// report from the sanitizer, keeps it whole in a file under the build
+// folder, and says instead what the learner did, at which statement of
+// model/ or app/ (SanitizerReading.cpp reads the report), in the words of
+// the table (LearnerWords.tsv), then the objects still alive when the run
+// stopped and the report's file; each mistake is recorded for the verdict
+// after the test run. No packaged tool puts a report in a learner's words.
+// It acts where GCC or Clang sanitize a build on Linux or macOS; in any
+// other build it only answers WhereMade with nothing.
 
 #include "SanitizerReport.h"
 
@@ -28,10 +30,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "LearnerWords.h"
+#include "SanitizerReading.h"
+
+// Whether the sanitizer's heap holds a block now; every sanitizer runtime
+// has it, but GCC ships no header that declares it.
+extern "C" int __sanitizer_get_ownership(const volatile void* block);  // NOLINT(readability-identifier-naming)
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);  // NOLINT(readability-identifier-naming)
 
 // Where the project's files lie; a frame in model/ or app/ is the learner's.
 #ifndef RESUME_CLONE_SOURCE_DIR
@@ -39,58 +49,6 @@
 #endif
 
 namespace {
-
-// ---- The one table: a report's kind, in a learner's words ----------------
-
-struct Kind {
-    std::string_view report;  // as the report's SUMMARY line, or UBSan's kind, names it
-    std::string_view words;
-};
-
-constexpr std::array kKinds{
-    Kind{"heap-use-after-free", "used after its delete: a pointer still pointed to an object that was deleted"},
-    Kind{"double-free", "deleted twice"},
-    Kind{"alloc-dealloc-mismatch", "delete[] of what new made, or delete of what new[] made"},
-    Kind{"new-delete-type-mismatch",
-         "deleted as another type than new made (through a base class without a virtual destructor, as a type "
-         "of another size)"},
-    Kind{"bad-free",
-         "delete was given an address that new did not return (the elements of an array rather than its start, a "
-         "member other than the first, a local, or a static)"},
-    // GCC's delete[] of what plain new made first reads the array's count,
-    // which lies just before the block.
-    Kind{"heap-buffer-overflow",
-         "a read or write outside a block (at a delete[], the count that delete[] reads before an array: "
-         "delete[] of what new made)"},
-    Kind{"stack-buffer-overflow", "a read or write outside a local variable or array"},
-    Kind{"global-buffer-overflow", "a read or write outside a global or static variable or array"},
-    Kind{"stack-use-after-return", "used after the function that held it returned: a pointer to a local variable"},
-    Kind{"stack-use-after-scope", "used after the block that held it ended"},
-    Kind{"null-deref", "a null pointer used"},
-    Kind{"SEGV", "a pointer used that points to nothing of the program's (one never set, or to an object long gone)"},
-    Kind{"stack-overflow", "the stack ran out: a function that calls itself without end"},
-    Kind{"allocation-size-too-big",
-         "new was asked for an impossible size: one computed wrongly (an unsigned number gone below zero), or "
-         "read from an object that is gone or was never made"},
-    Kind{"memory-leaks", "a leak: a block made with new and never deleted"},
-    // UndefinedBehaviorSanitizer's kinds.
-    Kind{"null-pointer-use", "a null pointer used"},
-    Kind{"dynamic-type-mismatch",
-         "an object used as a class that it is not (a wrong cast, a pointer never set, an object already deleted "
-         "or gone out of scope, or, at a delete[], delete[] of what new made)"},
-    Kind{"misaligned-pointer-use", "a pointer used that is not aligned for its type"},
-    Kind{"signed-integer-overflow", "a signed integer overflowed"},
-};
-
-std::string_view WordsFor(std::string_view report)
-{
-    for (const Kind& kind : kKinds) {
-        if (kind.report == report) {
-            return kind.words;
-        }
-    }
-    return {};
-}
 
 // ---- Output that allocates nothing, for the middle of a report -----------
 
@@ -105,74 +63,30 @@ void Say(std::string_view text)
     }
 }
 
-// ---- Frames ----------------------------------------------------------------
+// ---- Frames and the learner's files --------------------------------------
 
-constexpr std::string_view kRoot = RESUME_CLONE_SOURCE_DIR "/";
+constexpr std::string_view kRoot = RESUME_CLONE_SOURCE_DIR;
 
-// A frame as a report shows it: "#2 0x55d0 in Resume::~Resume() model/Resume.cpp:21".
-struct Frame {
-    std::string function;
-    std::string file;  // relative to the project's root where it lies inside
-    std::string line;
-};
+using sanitizer_reading::Frame;
+using sanitizer_reading::Mistake;
 
-std::string Relative(std::string file)
+// A line of one of the project's files, without its indentation.
+std::string SourceLine(const std::string& file, const std::string& line)
 {
-    if (file.compare(0, kRoot.size(), kRoot) == 0) {
-        file.erase(0, kRoot.size());
+    std::ifstream in(std::string(kRoot) + "/" + file);
+    const long number = std::strtol(line.c_str(), nullptr, 10);
+    std::string text;
+    for (long n = 1; n <= number && std::getline(in, text); ++n) {
     }
-    return file;
-}
-
-bool StartsWith(std::string_view text, std::string_view start)
-{
-    return text.substr(0, start.size()) == start;
-}
-
-bool IsLearners(const Frame& frame)
-{
-    return StartsWith(frame.file, "model/") || StartsWith(frame.file, "app/");
-}
-
-// The tests' support (the counting allocator below every new and delete,
-// this file) is no more the learner's story than the sanitizer's runtime.
-bool IsProjects(const Frame& frame)
-{
-    return IsLearners(frame) || StartsWith(frame.file, "examples/") ||
-           (StartsWith(frame.file, "tests/") && !StartsWith(frame.file, "tests/support/"));
-}
-
-// "model/Resume.cpp:21 in Resume::~Resume": the name without its
-// parameters is enough.
-std::string Named(const Frame& frame)
-{
-    const std::string name = frame.function.substr(0, frame.function.find('('));
-    return frame.file + ":" + frame.line + " in " + (name.empty() ? frame.function : name);
-}
-
-// "model/Resume.cpp:21 in Resume::~Resume, called from app/main.cpp:51 in
-// main": the first frame in the learner's files and the project's frame
-// that called it; without one in the learner's files, the first of the
-// project's; empty without either.
-std::string Where(const std::vector<Frame>& frames)
-{
-    auto first = std::find_if(frames.begin(), frames.end(), IsLearners);
-    if (first == frames.end()) {
-        first = std::find_if(frames.begin(), frames.end(), IsProjects);
-    }
-    if (first == frames.end()) {
+    if (!in) {
         return "";
     }
-    const auto caller = std::find_if(std::next(first), frames.end(), IsProjects);
-    return Named(*first) + (caller == frames.end() ? "" : ", called from " + Named(*caller));
+    const std::size_t first = text.find_first_not_of(" \t");
+    const std::size_t last = text.find_last_not_of(" \t\r");
+    return first == std::string::npos ? "" : text.substr(first, last - first + 1);
 }
 
-// Where, or what a report says when it found no frame of the project's.
-std::string WhereOrOutside(const std::vector<Frame>& frames)
-{
-    const std::string where = Where(frames);
-    return where.empty() ? "a place outside this project's files" : where;
-}
+const sanitizer_reading::SourceLines kSource = SourceLine;
 
 // The frames of a stack that AddressSanitizer recorded, each symbolized.
 std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
@@ -190,8 +104,8 @@ std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
         if (two == std::string::npos) {
             continue;
         }
-        frames.push_back(
-            {symbol.substr(two + 1), Relative(symbol.substr(0, one)), symbol.substr(one + 1, two - one - 1)});
+        frames.push_back({symbol.substr(two + 1), sanitizer_reading::Relative(symbol.substr(0, one), kRoot),
+                          symbol.substr(one + 1, two - one - 1)});
     }
     return frames;
 }
@@ -217,87 +131,86 @@ std::vector<Frame> CurrentFrames()
     return Symbolized(stack.pcs.data(), stack.count);
 }
 
-// ---- A report's text, read back -------------------------------------------
-
-// One stack of a report: the lines "    #N 0x... in FUNCTION FILE:LINE[:COLUMN]"
-// after the line that introduces it.
-struct Stack {
-    std::string title;
-    std::vector<Frame> frames;
-};
-
-Frame FrameOf(const std::string& line)
+// The stacks that AddressSanitizer keeps of a block: where it was made,
+// and where it was freed, if it was.
+std::vector<Frame> MadeStack(const void* block, std::size_t frames = sanitizer_report::kMostFrames)
 {
-    Frame frame;
-    const std::size_t in = line.find(" in ");
-    const std::size_t last = line.rfind(' ');
-    if (in == std::string::npos || last <= in + 3) {
-        return frame;
-    }
-    frame.function = line.substr(in + 4, last - in - 4);
-    std::string location = line.substr(last + 1);
-    // FILE:LINE:COLUMN, or FILE:LINE; a frame without a line has "(module+0x...)".
-    const std::size_t colon = location.find(':');
-    if (colon == std::string::npos || location[0] == '(') {
-        return frame;
-    }
-    frame.file = Relative(location.substr(0, colon));
-    const std::string rest = location.substr(colon + 1);
-    frame.line = rest.substr(0, rest.find(':'));
-    return frame;
+    std::array<void*, sanitizer_report::kMostFrames> trace{};
+    int thread = 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the interface takes a plain pointer, and only reads
+    const std::size_t count =
+        __asan_get_alloc_stack(const_cast<void*>(block), trace.data(), std::min(frames, trace.size()), &thread);
+    return Symbolized(trace.data(), count);
 }
 
-std::vector<Stack> StacksOf(const std::string& report)
+std::vector<Frame> FreedStack(const void* block)
 {
-    std::vector<Stack> stacks;
-    std::string title;
-    bool inStack = false;
-    std::size_t start = 0;
-    while (start < report.size()) {
-        const std::size_t end = std::min(report.find('\n', start), report.size());
-        const std::string line = report.substr(start, end - start);
-        start = end + 1;
-        const std::size_t first = line.find_first_not_of(' ');
-        const bool isFrame = first != std::string::npos && line[first] == '#' && line.find(" in ") != std::string::npos;
-        if (isFrame && !inStack) {
-            stacks.push_back({title, {}});
-        }
-        if (isFrame) {
-            stacks.back().frames.push_back(FrameOf(line));
-        } else if (first != std::string::npos) {
-            title = line;
-        }
-        inStack = isFrame;
-    }
-    return stacks;
+    std::array<void*, sanitizer_report::kMostFrames> trace{};
+    int thread = 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): see MadeStack
+    const std::size_t count = __asan_get_free_stack(const_cast<void*>(block), trace.data(), trace.size(), &thread);
+    return Symbolized(trace.data(), count);
 }
 
-// The kind that a report's SUMMARY line names: "SUMMARY: AddressSanitizer:
-// heap-use-after-free model/Resume.cpp:21 in ...".
-std::string KindOf(const std::string& report)
+// Where a block of the learner's was made, as the words say a statement.
+std::string MadeBy(const void* block, std::size_t frames)
 {
-    const std::string summary = "SUMMARY: AddressSanitizer: ";
-    const std::size_t at = report.find(summary);
-    if (at == std::string::npos) {
-        return "";
-    }
-    const std::size_t from = at + summary.size();
-    std::string kind = report.substr(from, report.find_first_of(" \n", from) - from);
-    // A fault at an address in the first page is a null pointer used.
-    if (kind == "SEGV" && report.find("address points to the zero page") != std::string::npos) {
-        kind = "null-deref";
-    }
-    return kind;
+    sanitizer_reading::Stacks stacks;
+    stacks.made = MadeStack(block, frames);
+    const Mistake said = sanitizer_reading::FreedNotDeleted(stacks, kSource);
+    return said.details.empty() ? "" : said.details.front().values.front();
 }
 
-const Stack* StackTitled(const std::vector<Stack>& stacks, std::string_view words)
+// ---- Saying a mistake ------------------------------------------------------
+
+// The path of a file of the project's build as the learner reads it from
+// the project's root.
+std::string Shown(const std::string& path)
 {
-    for (const Stack& stack : stacks) {
-        if (stack.title.find(words) != std::string::npos) {
-            return &stack;
-        }
+    return sanitizer_reading::Relative(path, kRoot);
+}
+
+// Writes a tool's whole report to a file of its own; says which, or empty.
+std::string Kept(const std::string& tool, const std::string& report)
+{
+    const std::string path = learner_words::NewReportFile(tool);
+    std::ofstream out(path, std::ios::binary);
+    out << report;
+    return out ? path : "";
+}
+
+std::string WordsOf(const Mistake& mistake)
+{
+    std::vector<std::string_view> values(mistake.values.begin(), mistake.values.end());
+    std::string words;
+    // The table's slots take at most three values.
+    values.resize(3);
+    words = learner_words::Words(mistake.kind, {values[0], values[1], values[2]}) + "\n";
+    for (const sanitizer_reading::Detail& detail : mistake.details) {
+        words += learner_words::Words(detail.kind, {detail.values.empty() ? "" : detail.values.front()}) + "\n";
     }
-    return nullptr;
+    return words;
+}
+
+// Says a mistake on standard error, under the tool's name, with the file of
+// the whole report, and records it for the verdict; `more` is said after.
+void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const std::string& report,
+          const std::string& more = "")
+{
+    const std::string path = report.empty() ? "" : Kept(tool, report);
+    const std::string whole = path.empty() ? "" : learner_words::Words("the-whole-report", {Shown(path)}) + "\n";
+    std::string said;
+    for (const Mistake& mistake : mistakes) {
+        const std::string words = WordsOf(mistake);
+        said += "==" + tool + "== " + words;
+        const std::string by = learner_words::Words("found-by", {learner_words::Words("tool " + tool)});
+        learner_words::Record(learner_words::Rank::Memory, mistake.key.c_str(), (words + by + "\n").c_str(),
+                              Shown(path).c_str(), mistake.order.c_str());
+    }
+    // The report's summary, in the tool's own terms, closes the words.
+    const std::size_t summary = report.find("SUMMARY: ");
+    const std::string last = summary == std::string::npos ? "" : report.substr(summary, report.find('\n', summary) - summary) + "\n";
+    Say(learner_words::ForConsole(said + more + whole + last));
 }
 
 // ---- What the run still held ---------------------------------------------
@@ -319,9 +232,15 @@ void AllowAllocations()
 // looking at every frame of every block of GoogleTest's would take seconds.
 constexpr std::size_t kAliveFrames = 6;
 
-// How many blocks of the learner's the list shows at most.
+// How many objects of the learner's the list shows at most.
 constexpr int kMostAliveShown = 20;
 int aliveShown = 0;
+std::string aliveWords;
+
+bool StartsWith(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
 
 void SayAlive(const void* block, unsigned long size)
 {
@@ -333,25 +252,39 @@ void SayAlive(const void* block, unsigned long size)
         return;
     }
     if (aliveShown++ == 0) {
-        Say("  still alive when the run stopped (a run that stops cannot say whether they would have been "
-            "deleted), made in model/ or app/:\n");
+        aliveWords += learner_words::Words("still-alive") + "\n";
     }
-    Say("    " + std::to_string(size) + " bytes made at " + where + "\n");
+    aliveWords += learner_words::Words("alive-object", {std::to_string(size), MadeBy(block, kAliveFrames)}) + "\n";
 }
 
-void SayWhatWasAlive()
+std::string WhatWasAlive()
 {
-    if (aliveLister == nullptr) {
-        return;
+    aliveWords.clear();
+    if (aliveLister != nullptr) {
+        aliveShown = 0;
+        aliveLister(SayAlive);
     }
-    aliveShown = 0;
-    aliveLister(SayAlive);
+    return aliveWords;
+}
+
+// The objects that new made and free was given: the allocator's table still
+// holds them, but AddressSanitizer's heap no longer does.
+std::vector<Mistake> freedNotDeleted;
+
+void CheckFreed(const void* block, unsigned long /*size*/)
+{
+    if (__sanitizer_get_ownership(block) == 0) {
+        sanitizer_reading::Stacks stacks;
+        stacks.freed = FreedStack(block);
+        stacks.made = MadeStack(block);
+        freedNotDeleted.push_back(sanitizer_reading::FreedNotDeleted(stacks, kSource));
+    }
 }
 
 // ---- AddressSanitizer: the words before its report -----------------------
 
 // While AddressSanitizer prints its report, standard error goes to
-// /dev/null; the report comes back whole in ReportIn, after the words.
+// /dev/null; the report comes whole to ReportIn, which keeps it in a file.
 int savedError = -1;
 
 void Divert()
@@ -374,58 +307,12 @@ void Restore()
     }
 }
 
-void SayStack(const char* what, const Stack* stack)
-{
-    if (stack == nullptr) {
-        return;
-    }
-    Say(std::string("  ") + what + WhereOrOutside(stack->frames) + "\n");
-}
-
-// What the address was, where the report says it was no block of the heap:
-// a global or static variable, with where it is defined, or a local one.
-void SayVariable(const std::string& report)
-{
-    const std::string global = "global variable '";
-    const std::size_t at = report.find(global);
-    if (at != std::string::npos) {
-        const std::size_t nameEnd = report.find('\'', at + global.size());
-        const std::string defined = "defined in '";
-        const std::size_t place = report.find(defined, nameEnd);
-        if (nameEnd != std::string::npos && place != std::string::npos) {
-            std::string where = report.substr(place + defined.size());
-            where = Relative(where.substr(0, where.find_first_of("'\n")));
-            // "file:line:column": the line is enough.
-            const std::size_t lastColon = where.rfind(':');
-            if (lastColon != std::string::npos && where.find(':') != lastColon) {
-                where.erase(lastColon);
-            }
-            Say("  the address is that of the global or static variable '" +
-                report.substr(at + global.size(), nameEnd - at - global.size()) + "', defined at " + where + "\n");
-        }
-        return;
-    }
-    if (report.find("is located in stack of thread") != std::string::npos) {
-        Say("  the address is that of a local variable, on the stack\n");
-    }
-}
-
 void ReportIn(const char* text)
 {
     Restore();
     AllowAllocations();
     const std::string report(text);
-    const std::string kind = KindOf(report);
-    const std::vector<Stack> stacks = StacksOf(report);
-    const std::string_view words = WordsFor(kind);
-    Say("found by AddressSanitizer: " + (words.empty() ? kind : std::string(words)) + ", at " +
-        WhereOrOutside(stacks.empty() ? std::vector<Frame>{} : stacks.front().frames) + "\n");
-    SayVariable(report);
-    SayStack("freed at ", StackTitled(stacks, "freed by thread"));
-    SayStack("made at ", StackTitled(stacks, "allocated by thread"));
-    SayWhatWasAlive();
-    Say("AddressSanitizer's whole report:\n");
-    Say(report);
+    Tell("AddressSanitizer", {sanitizer_reading::FromAddressReport(report, kRoot, kSource)}, report, WhatWasAlive());
 }
 
 // Made before main: AddressSanitizer hands each report to ReportIn.
@@ -442,6 +329,7 @@ std::string LeakReport()
 {
     std::array<char, 64> path{};
     const char* const folder = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): at exit, one thread
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): a path in fixed storage
     std::snprintf(path.data(), path.size(), "%s/leaks-XXXXXX", folder != nullptr && *folder != '\0' ? folder : "/tmp");
     const int file = ::mkstemp(path.data());
     if (file < 0) {
@@ -467,30 +355,24 @@ std::string LeakReport()
 }
 
 // At exit, after everything that main and the tests made should be gone:
-// each leaked block with where it was made, then LeakSanitizer's report,
+// an object given to free rather than delete, then each leaked object with
+// the statement that made it, the objects that nothing pointed to first,
 // and the status with which LeakSanitizer itself ends a leaking run.
 void CheckLeaksAtExit()
 {
     AllowAllocations();
+    freedNotDeleted.clear();
+    if (aliveLister != nullptr) {
+        aliveLister(CheckFreed);
+    }
     const std::string report = LeakReport();
-    if (report.empty()) {
+    std::vector<Mistake> mistakes = freedNotDeleted;
+    const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, kRoot, kSource);
+    mistakes.insert(mistakes.end(), leaks.begin(), leaks.end());
+    if (mistakes.empty()) {
         return;
     }
-    std::vector<std::string> said;
-    for (const Stack& stack : StacksOf(report)) {
-        if (stack.title.find("leak of") != std::string::npos) {
-            const std::string where = Where(stack.frames);
-            // Stacks that differ only outside the project's files say the same.
-            if (std::find(said.begin(), said.end(), where) != said.end()) {
-                continue;
-            }
-            said.push_back(where);
-            Say("found by LeakSanitizer: a leak: a block made at " + WhereOrOutside(stack.frames) +
-                " was never deleted (" + stack.title.substr(0, stack.title.find(" allocated from")) + ")\n");
-        }
-    }
-    Say("LeakSanitizer's whole report:\n");
-    Say(report);
+    Tell(leaks.empty() ? "AddressSanitizer" : "LeakSanitizer", mistakes, report);
     ::_exit(23);
 }
 
@@ -524,18 +406,20 @@ void __ubsan_on_report()
     unsigned column = 0;
     char* address = nullptr;
     __ubsan_get_current_report_data(&kind, &message, &file, &line, &column, &address);
-    const std::string_view words = WordsFor(kind);
-    std::string said(message);
-    if (!said.empty()) {
-        said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
-    }
+    std::array<char, 32> shown{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): an address as text
+    std::snprintf(shown.data(), shown.size(), "%p", static_cast<void*>(address));
     // Its place is the check's; the stack says which of the learner's
-    // functions it was in, and who called it.
-    const std::string where = sanitizer_report::WhereCalled();
-    Say("found by UndefinedBehaviorSanitizer: " +
-        (words.empty() ? std::string("undefined behaviour") : std::string(words)) + ", at " +
-        (where.empty() ? Relative(file) + ":" + std::to_string(line) : where) + " (" + said + ")\n");
-    SayWhatWasAlive();
+    // statements it was in, and who called it.
+    std::vector<Frame> stack = CurrentFrames();
+    if (std::none_of(stack.begin(), stack.end(), sanitizer_reading::IsLearners)) {
+        stack.insert(stack.begin(), Frame{"", sanitizer_reading::Relative(file, kRoot), std::to_string(line)});
+    }
+    const std::string report = std::string(kind) + ": " + file + ":" + std::to_string(line) + ":" +
+                               std::to_string(column) + ": " + message + "\n";
+    Tell("UndefinedBehaviorSanitizer",
+         {sanitizer_reading::FromUndefinedBehaviour(kind, message, shown.data(), stack, kSource)}, report,
+         WhatWasAlive());
 }
 
 // AddressSanitizer calls this before it prints a report.
@@ -549,7 +433,8 @@ void __asan_on_error()
 // ASAN_OPTIONS or UBSAN_OPTIONS of the environment adds to them. Paths in
 // reports are relative to the project's root, the leak check at exit is
 // CheckLeaksAtExit's, and a pointer to a local variable used after its
-// function returned is caught.
+// function returned is caught. UndefinedBehaviorSanitizer's own report,
+// with its stack, follows the words (the words say the place).
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
 const char* __asan_default_options()
 {
@@ -558,7 +443,7 @@ const char* __asan_default_options()
 // NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
 const char* __ubsan_default_options()
 {
-    return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:print_stacktrace=1:halt_on_error=1";
+    return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:print_stacktrace=0:halt_on_error=1";
 }
 }
 
@@ -566,17 +451,57 @@ namespace sanitizer_report {
 
 std::string WhereMade(const void* block, std::size_t frames)
 {
-    std::array<void*, sanitizer_report::kMostFrames> trace{};
-    int thread = 0;
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the interface takes a plain pointer, and only reads
-    const std::size_t count =
-        __asan_get_alloc_stack(const_cast<void*>(block), trace.data(), std::min(frames, trace.size()), &thread);
-    return Where(Symbolized(trace.data(), count));
+    return sanitizer_reading::Where(MadeStack(block, frames));
 }
 
 std::string WhereCalled()
 {
-    return Where(CurrentFrames());
+    return sanitizer_reading::Where(CurrentFrames());
+}
+
+std::string StatementThatMade(const void* block)
+{
+    return MadeBy(block, kMostFrames);
+}
+
+void TellLeaked(const void* const* blocks, std::size_t count)
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): a counted array
+    const std::vector<const void*> leaked(blocks, blocks + count);
+    // An object that another leaked one points to leaked with it: it is the
+    // other that nothing pointed to, as LeakSanitizer says.
+    const auto heldByAnother = [&leaked](const void* block) {
+        return std::any_of(leaked.begin(), leaked.end(), [block](const void* other) {
+            const auto* const bytes = static_cast<const unsigned char*>(other);
+            const std::size_t size = __sanitizer_get_allocated_size(other);
+            for (std::size_t at = 0; other != block && at + sizeof block <= size; at += alignof(void*)) {
+                const void* held = nullptr;
+                // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): inside the block
+                std::memcpy(static_cast<void*>(&held), bytes + at, sizeof held);
+                if (held == block) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    };
+    std::vector<Mistake> leaks;
+    for (const void* block : leaked) {
+        const std::vector<Frame> made = MadeStack(block);
+        // What the runtime or GoogleTest keeps is not the learner's to delete.
+        if (std::none_of(made.begin(), made.end(), sanitizer_reading::IsLearners)) {
+            continue;
+        }
+        Mistake leak = sanitizer_reading::Leaked(made, !heldByAnother(block), kSource);
+        const bool known = std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
+        if (!known) {
+            leaks.push_back(std::move(leak));
+        }
+    }
+    sanitizer_reading::SortLeaks(leaks);
+    if (!leaks.empty()) {
+        Tell("counting allocator", leaks, "");
+    }
 }
 
 void ListAliveBlocksWith(AliveLister lister, void (*allow)())
@@ -600,6 +525,13 @@ std::string WhereCalled()
 {
     return "";
 }
+
+std::string StatementThatMade(const void* /*block*/)
+{
+    return "";
+}
+
+void TellLeaked(const void* const* /*blocks*/, std::size_t /*count*/) {}
 
 void ListAliveBlocksWith(AliveLister /*lister*/, void (* /*allow*/)()) {}
 

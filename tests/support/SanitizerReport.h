@@ -29,9 +29,22 @@ constexpr std::size_t kMostFrames = 64;
 // tests/ResumeTest.cpp:70 in ..."); empty in a build without it.
 std::string WhereMade(const void* block, std::size_t frames = kMostFrames);
 
+// The learner's statement that made `block`, with the one of theirs that
+// made it for that one ("`a = new Resume(\"Ruvo\");` at app/main.cpp:29 in
+// main, through ..."), in the learner's words; empty in a build without
+// AddressSanitizer.
+std::string StatementThatMade(const void* block);
+
 // Where the function that calls this was called from, as WhereMade says it;
 // empty in a build without AddressSanitizer.
 std::string WhereCalled();
+
+// Says, and records for the verdict, that each of `count` objects was never
+// deleted, with the statement that made it: for the counting allocator's
+// count of a run, which sees what LeakSanitizer misses (an object that a
+// register or the stack still points to). Nothing in a build without
+// AddressSanitizer.
+void TellLeaked(const void* const* blocks, std::size_t count);
 
 // The counting allocator, where it is linked, gives a report what else the
 // run still held when it stopped on a mistake: `lister` calls `each` for

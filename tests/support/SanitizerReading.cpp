@@ -1,0 +1,531 @@
+// A sanitizer's report read back as the learner's mistake. The sanitizers
+// name what they saw (a read of freed memory); the learner did something
+// (deleted an object twice). This file goes from the one to the other by
+// mechanism: the stacks of the report, the statements of the learner's
+// files that they pass through, and the class that a `new` on the made-at
+// line names. No packaged tool turns a report into a statement of the
+// learner's code.
+
+#include "SanitizerReading.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LearnerWords.h"
+
+namespace sanitizer_reading {
+namespace {
+
+using learner_words::Words;
+
+bool StartsWith(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+std::string Lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Slashed(std::string file)
+{
+    std::replace(file.begin(), file.end(), '\\', '/');
+    return file;
+}
+
+// The tests' support (the counting allocator below every new and delete,
+// the sanitizer hooks) is no more the learner's story than the runtime.
+bool IsProjects(const Frame& frame)
+{
+    return IsLearners(frame) || StartsWith(frame.file, "examples/") ||
+           (StartsWith(frame.file, "tests/") && !StartsWith(frame.file, "tests/support/"));
+}
+
+// A function's name without its parameters; a lambda as "a lambda in F".
+std::string NameOf(std::string function)
+{
+    for (const char* suffix : {" const", " volatile"}) {
+        const std::string_view end(suffix);
+        if (function.size() > end.size() && function.compare(function.size() - end.size(), end.size(), end) == 0) {
+            function.erase(function.size() - end.size());
+        }
+    }
+    if (!function.empty() && function.back() == ')') {
+        int depth = 0;
+        for (std::size_t i = function.size(); i-- > 0;) {
+            depth += function[i] == ')' ? 1 : function[i] == '(' ? -1 : 0;
+            if (depth == 0) {
+                function.erase(i);
+                break;
+            }
+        }
+    }
+    for (std::size_t tag = function.find("[abi:"); tag != std::string::npos; tag = function.find("[abi:")) {
+        function.erase(tag, function.find(']', tag) + 1 - tag);
+    }
+    const std::size_t lambda = function.find("::{lambda");
+    if (lambda != std::string::npos) {
+        return Words("a-lambda-in", {function.substr(0, lambda)});
+    }
+    // A symbolizer may give a lambda's call operator, or GCC's function that
+    // calls it, without the lambda's name.
+    if (function == "operator" || function == "_FUN" || function.find("{lambda") != std::string::npos ||
+        function.find("$_") != std::string::npos) {
+        return Words("a-lambda");
+    }
+    return function;
+}
+
+std::string Named(const Frame& frame)
+{
+    return frame.file + ":" + frame.line + Words("in-function", {NameOf(frame.function)});
+}
+
+using Frames = std::vector<Frame>;
+using FrameAt = Frames::const_iterator;
+
+// The learner's first frame; without one, the project's first (a test's).
+FrameAt FirstLearners(const Frames& frames)
+{
+    const auto learners = std::find_if(frames.begin(), frames.end(), IsLearners);
+    return learners != frames.end() ? learners : std::find_if(frames.begin(), frames.end(), IsProjects);
+}
+
+// "model/Resume.cpp:20 in Resume::~Resume, called from app/main.cpp:50 in
+// main": the frame and the first frame of the learner's that called it (a
+// test that called it is the test's story, not the learner's).
+std::string WhereFrom(const Frames& frames, FrameAt at)
+{
+    if (at == frames.end()) {
+        return Words("outside-the-project");
+    }
+    const auto caller = std::find_if(std::next(at), frames.end(), IsLearners);
+    return caller == frames.end() ? Named(*at) : Words("called-from", {Named(*at), Named(*caller)});
+}
+
+std::string CodeAt(const SourceLines& source, const Frame& frame)
+{
+    return source && !frame.file.empty() ? source(frame.file, frame.line) : "";
+}
+
+// A statement of the learner's: "`delete b;` at app/main.cpp:51 in main",
+// or only the place where its text cannot be read.
+std::string Statement(const Frames& frames, FrameAt at, const SourceLines& source)
+{
+    const std::string where = WhereFrom(frames, at);
+    const std::string code = at == frames.end() ? "" : CodeAt(source, *at);
+    return code.empty() ? where : Words("statement", {code, where});
+}
+
+std::string PlaceKey(FrameAt at, const Frames& frames)
+{
+    return at == frames.end() ? "?" : at->file + ":" + at->line;
+}
+
+bool HoldsDelete(const std::string& code)
+{
+    static const std::regex kDelete(R"((^|[^\w])delete\b)");
+    return std::regex_search(code, kDelete);
+}
+
+// The learner's statement that deleted an object: the first of their
+// frames whose line holds a delete, or their first frame.
+FrameAt DeleteStatement(const Frames& frames, const SourceLines& source)
+{
+    const auto deleting = std::find_if(frames.begin(), frames.end(), [&source](const Frame& frame) {
+        return IsProjects(frame) && HoldsDelete(CodeAt(source, frame));
+    });
+    return deleting != frames.end() ? deleting : FirstLearners(frames);
+}
+
+// The class whose object a `new` on the line makes: "Resume" for
+// "b = new Resume(*a);", empty when the line makes none.
+std::string ClassMadeOn(const std::string& code)
+{
+    static const std::regex kNew(R"(\bnew\s+(?:\([^)]*\)\s*)?([A-Za-z_][\w:]*))");
+    std::smatch made;
+    if (!std::regex_search(code, made, kNew)) {
+        return "";
+    }
+    const std::string name = made[1];
+    const std::size_t last = name.rfind("::");
+    return last == std::string::npos ? name : name.substr(last + 2);
+}
+
+// "Resume" for "Resume::~Resume()".
+std::string ClassOfDestructor(const std::string& function)
+{
+    const std::string name = NameOf(function);
+    const std::size_t tilde = name.rfind("::~");
+    if (tilde == std::string::npos) {
+        return "";
+    }
+    const std::string scope = name.substr(0, tilde);
+    const std::size_t last = scope.rfind("::");
+    return last == std::string::npos ? scope : scope.substr(last + 2);
+}
+
+// The learner's last frame in a stack: the statement of theirs (main's,
+// say) that the rest of their frames ran for.
+FrameAt LastLearners(const Frames& frames)
+{
+    const auto first = FirstLearners(frames);
+    auto last = first;
+    for (auto frame = first; frame != frames.end(); ++frame) {
+        last = IsLearners(*frame) ? frame : last;
+    }
+    return last;
+}
+
+// Where an object was made: the learner's statement that asked for it, and
+// the statement of theirs that made it, when that is another.
+std::string MadeBy(const Frames& made, const SourceLines& source)
+{
+    const auto first = FirstLearners(made);
+    const auto last = LastLearners(made);
+    const std::string asked = Statement(made, last, source);
+    if (first == last || first == made.end()) {
+        return asked;
+    }
+    const std::string code = CodeAt(source, *first);
+    const std::string inner = Named(*first);
+    return Words("through", {asked, code.empty() ? inner : Words("statement", {code, inner})});
+}
+
+void AddMadeAt(Mistake& mistake, const Frames& made, const SourceLines& source)
+{
+    if (!made.empty()) {
+        mistake.details.push_back({"made-at", {MadeBy(made, source)}});
+    }
+}
+
+// The line of the report that holds `words`, from its start.
+std::string LineHolding(const std::string& report, std::string_view words)
+{
+    const std::size_t at = report.find(words);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t start = report.rfind('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return report.substr(from, report.find('\n', at) - from);
+}
+
+const Stack* StackTitled(const std::vector<Stack>& stacks, std::string_view words)
+{
+    const auto found = std::find_if(stacks.begin(), stacks.end(),
+                                    [words](const Stack& stack) { return stack.title.find(words) != std::string::npos; });
+    return found == stacks.end() ? nullptr : &*found;
+}
+
+Frames FramesTitled(const std::vector<Stack>& stacks, std::string_view words)
+{
+    const Stack* stack = StackTitled(stacks, words);
+    return stack == nullptr ? Frames{} : stack->frames;
+}
+
+std::string KindOf(const std::string& report)
+{
+    const std::string summary = "SUMMARY: AddressSanitizer: ";
+    const std::size_t at = report.find(summary);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t from = at + summary.size();
+    return report.substr(from, report.find_first_of(" \n\r", from) - from);
+}
+
+// A statement where a mistake happened, and the key that tells it apart.
+Mistake At(std::string kind, const Frames& frames, FrameAt at, const SourceLines& source,
+           std::vector<std::string> more = {})
+{
+    Mistake mistake;
+    mistake.values.push_back(Statement(frames, at, source));
+    mistake.values.insert(mistake.values.end(), more.begin(), more.end());
+    mistake.key = kind + " " + PlaceKey(at, frames);
+    mistake.kind = std::move(kind);
+    return mistake;
+}
+
+Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& source)
+{
+    const FrameAt first = DeleteStatement(stacks.freed, source);
+    Mistake mistake = At("deleted-twice", stacks.access, second, source, {Statement(stacks.freed, first, source)});
+    AddMadeAt(mistake, stacks.made, source);
+    return mistake;
+}
+
+// The variable of a stack frame that an address lies in: "'local' (line
+// 13)", as AddressSanitizer describes the frame, with its function.
+struct Local {
+    std::string name;
+    std::string line;
+    std::string function;
+};
+
+Local LocalOf(const std::string& report, std::string_view root)
+{
+    Local local;
+    const std::string variable = LineHolding(report, "<== Memory access");
+    static const std::regex kVariable(R"('([^']*)'(?: \(line (\d+)\))?)");
+    std::smatch found;
+    if (std::regex_search(variable, found, kVariable)) {
+        local.name = found[1];
+        local.line = found[2];
+    }
+    const Frames frame = FramesTitled(StacksOf(report, root), "in frame");
+    if (!frame.empty()) {
+        local.function = NameOf(frame.front().function);
+    }
+    return local;
+}
+
+Mistake FromLocal(const std::string& kind, const std::string& report, std::string_view root, const Frames& access,
+                  const SourceLines& source)
+{
+    const Local local = LocalOf(report, root);
+    // A temporary has no name of its own: GCC calls it <unknown>, Clang
+    // ref.tmp or agg.tmp.
+    const bool temporary = local.name.empty() || local.name == "<unknown>" || StartsWith(local.name, "ref.tmp") ||
+                           StartsWith(local.name, "agg.tmp") || StartsWith(local.name, "tmp");
+    const std::string what = temporary ? Words("a-temporary", {local.line.empty() ? "?" : local.line, local.function})
+                                       : Words("the-local", {local.name, local.function});
+    return At(kind, access, FirstLearners(access), source, {what});
+}
+
+}  // namespace
+
+std::string Relative(std::string file, std::string_view root)
+{
+    file = Slashed(std::move(file));
+    std::string base = Slashed(std::string(root));
+    if (!base.empty() && base.back() != '/') {
+        base += '/';
+    }
+    if (!base.empty() && Lowered(file.substr(0, base.size())) == Lowered(base)) {
+        file.erase(0, base.size());
+    }
+    return file;
+}
+
+bool IsLearners(const Frame& frame)
+{
+    return StartsWith(frame.file, "model/") || StartsWith(frame.file, "app/");
+}
+
+std::vector<Stack> StacksOf(const std::string& report, std::string_view root)
+{
+    std::vector<Stack> stacks;
+    std::string title;
+    bool inStack = false;
+    std::size_t start = 0;
+    while (start < report.size()) {
+        const std::size_t end = std::min(report.find('\n', start), report.size());
+        std::string line = report.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t first = line.find_first_not_of(' ');
+        const std::size_t in = line.find(" in ");
+        const bool isFrame = first != std::string::npos && line[first] == '#' && in != std::string::npos;
+        if (!isFrame) {
+            title = first == std::string::npos ? title : line.substr(first);
+            inStack = false;
+            continue;
+        }
+        if (!inStack) {
+            stacks.push_back({title, {}});
+        }
+        inStack = true;
+        Frame frame;
+        const std::size_t last = line.rfind(' ');
+        frame.function = line.substr(in + 4, last > in + 4 ? last - in - 4 : std::string::npos);
+        const std::string location = last > in + 4 ? line.substr(last + 1) : "";
+        // FILE:LINE[:COLUMN], where FILE may start with a drive ("C:\...");
+        // a frame without a line has "(module+0x...)".
+        const bool drive = location.size() > 2 && std::isalpha(static_cast<unsigned char>(location[0])) != 0 &&
+                           location[1] == ':';
+        const std::size_t colon = location.find(':', drive ? 2 : 0);
+        if (colon != std::string::npos && !location.empty() && location[0] != '(') {
+            frame.file = Relative(location.substr(0, colon), root);
+            const std::string rest = location.substr(colon + 1);
+            frame.line = rest.substr(0, rest.find(':'));
+        }
+        stacks.back().frames.push_back(std::move(frame));
+    }
+    return stacks;
+}
+
+std::string Where(const std::vector<Frame>& frames)
+{
+    const auto first = FirstLearners(frames);
+    return first == frames.end() ? "" : WhereFrom(frames, first);
+}
+
+Mistake FromUseAfterDelete(const Stacks& stacks, const SourceLines& source)
+{
+    // A delete runs the destructor first, which reads the object: an object
+    // deleted again is read in its own destructor. The destructor's is the
+    // class that the made-at line's new made, or one that cannot be read.
+    const auto made = FirstLearners(stacks.made);
+    const std::string madeClass = made == stacks.made.end() ? "" : ClassMadeOn(CodeAt(source, *made));
+    const auto destructor = std::find_if(stacks.access.begin(), stacks.access.end(), [&madeClass](const Frame& frame) {
+        const std::string destroyed = ClassOfDestructor(frame.function);
+        return !destroyed.empty() && (madeClass.empty() || destroyed == madeClass);
+    });
+    if (destructor != stacks.access.end()) {
+        const auto caller = std::find_if(std::next(destructor), stacks.access.end(), IsProjects);
+        if (caller != stacks.access.end() && HoldsDelete(CodeAt(source, *caller))) {
+            return DeletedTwice(stacks, caller, source);
+        }
+    }
+    Mistake mistake = At("used-after-delete", stacks.access, FirstLearners(stacks.access), source,
+                         {Statement(stacks.freed, DeleteStatement(stacks.freed, source), source)});
+    mistake.values.front() = MadeBy(stacks.access, source);
+    AddMadeAt(mistake, stacks.made, source);
+    return mistake;
+}
+
+Mistake FreedNotDeleted(const Stacks& stacks, const SourceLines& source)
+{
+    Mistake mistake = At("freed-not-deleted", stacks.freed, FirstLearners(stacks.freed), source);
+    AddMadeAt(mistake, stacks.made, source);
+    return mistake;
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one branch for each kind of report
+Mistake FromAddressReport(const std::string& report, std::string_view root, const SourceLines& source)
+{
+    const std::string kind = KindOf(report);
+    const std::vector<Stack> stacks = StacksOf(report, root);
+    Stacks three;
+    three.access = stacks.empty() ? Frames{} : stacks.front().frames;
+    three.freed = FramesTitled(stacks, "freed by thread");
+    three.made = FramesTitled(stacks, "allocated by thread");
+    const FrameAt at = FirstLearners(three.access);
+    if (kind == "heap-use-after-free") {
+        return FromUseAfterDelete(three, source);
+    }
+    if (kind == "double-free") {
+        return DeletedTwice(three, DeleteStatement(three.access, source), source);
+    }
+    if (kind == "alloc-dealloc-mismatch") {
+        const std::string pair = LineHolding(report, " vs ");
+        const bool newMade = pair.find("(operator new vs") != std::string::npos;
+        const bool arrayMade = pair.find("(operator new [] vs") != std::string::npos;
+        const char* form = pair.find("vs free") != std::string::npos                                ? "freed-not-deleted"
+                           : newMade && pair.find("delete []") != std::string::npos                 ? "delete-array-of-one"
+                           : arrayMade && pair.find("delete)") != std::string::npos ? "delete-one-of-array"
+                                                                                                    : "wrong-delete";
+        Mistake mistake = At(form, three.access, DeleteStatement(three.access, source), source);
+        AddMadeAt(mistake, three.made, source);
+        return mistake;
+    }
+    if (kind == "heap-buffer-overflow") {
+        // delete[] first reads the count of an array's elements, which lies
+        // just before the array: given what plain new made, it reads before
+        // the object.
+        const bool before = report.find("to the left of") != std::string::npos;
+        const auto deleteArray = std::find_if(three.access.begin(), three.access.end(), [&source](const Frame& frame) {
+            const std::string code = IsProjects(frame) ? CodeAt(source, frame) : "";
+            return code.find("delete[]") != std::string::npos || code.find("delete []") != std::string::npos;
+        });
+        Mistake mistake = deleteArray != three.access.end()
+                              ? At("delete-array-of-one", three.access, deleteArray, source)
+                              : At(before ? "before-an-object" : "past-an-object", three.access, at, source);
+        AddMadeAt(mistake, three.made, source);
+        return mistake;
+    }
+    if (kind == "stack-use-after-return" || kind == "stack-use-after-scope" || kind == "stack-buffer-overflow") {
+        return FromLocal(kind, report, root, three.access, source);
+    }
+    if (kind == "global-buffer-overflow") {
+        static const std::regex kGlobal(R"(global variable '([^']*)')");
+        std::smatch found;
+        const std::string line = LineHolding(report, "global variable '");
+        return At(kind, three.access, at, source, {std::regex_search(line, found, kGlobal) ? std::string(found[1]) : "?"});
+    }
+    if (kind == "SEGV") {
+        // AddressSanitizer fills each new block with 0xbe: a pointer read
+        // from one that was never set holds that pattern.
+        if (report.find("bebebebebebe") != std::string::npos) {
+            return At("never-set", three.access, at, source);
+        }
+        if (report.find("address points to the zero page") != std::string::npos) {
+            return At("null-used", three.access, at, source);
+        }
+        return At("bad-pointer", three.access, at, source);
+    }
+    if (kind == "new-delete-type-mismatch" || kind == "bad-free" || kind == "stack-overflow") {
+        return At(kind, three.access, kind == "stack-overflow" ? at : DeleteStatement(three.access, source), source);
+    }
+    return At("found-by-address", three.access, at, source, {kind.empty() ? "?" : kind});
+}
+
+Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
+{
+    const FrameAt last = LastLearners(made);
+    Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
+    mistake.values.front() = MadeBy(made, source);
+    mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
+    // Those that nothing held first, then in the order of the learner's
+    // statements that made them.
+    mistake.order = direct ? "0 " : "1 ";
+    if (last != made.end()) {
+        mistake.order += last->file + ":" + std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
+    }
+    return mistake;
+}
+
+void SortLeaks(std::vector<Mistake>& leaks)
+{
+    std::stable_sort(leaks.begin(), leaks.end(), [](const Mistake& a, const Mistake& b) { return a.order < b.order; });
+}
+
+std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view root, const SourceLines& source)
+{
+    std::vector<Mistake> direct;
+    std::vector<Mistake> indirect;
+    for (const Stack& stack : StacksOf(report, root)) {
+        const bool isDirect = StartsWith(stack.title, "Direct leak");
+        if (!isDirect && !StartsWith(stack.title, "Indirect leak")) {
+            continue;
+        }
+        Mistake mistake = Leaked(stack.frames, isDirect, source);
+        auto& list = isDirect ? direct : indirect;
+        const bool known = std::any_of(list.begin(), list.end(),
+                                       [&mistake](const Mistake& other) { return other.key == mistake.key; });
+        if (!known) {
+            list.push_back(std::move(mistake));
+        }
+    }
+    direct.insert(direct.end(), indirect.begin(), indirect.end());
+    SortLeaks(direct);
+    return direct;
+}
+
+Mistake FromUndefinedBehaviour(const std::string& kind, const std::string& message, const std::string& address,
+                               const std::vector<Frame>& stack, const SourceLines& source)
+{
+    const FrameAt at = FirstLearners(stack);
+    if (address.find("bebebebe") != std::string::npos || message.find("bebebebe") != std::string::npos) {
+        return At("never-set", stack, at, source);
+    }
+    if (kind == "null-pointer-use" || message.find("null pointer") != std::string::npos) {
+        return At("null-used", stack, at, source);
+    }
+    return At("found-by-undefined", stack, at, source, {message});
+}
+
+}  // namespace sanitizer_reading

@@ -1,0 +1,211 @@
+// The verdict after a test run: CTest runs this before the tests, to clear
+// what an earlier run found, and after its own summary, to say each
+// distinct mistake that the failed tests met once, with its place and the
+// number of tests that met it, the first found first, in the learner's
+// language. A compiler says one error for one cause; CTest has no step
+// that gathers what its tests said, so this does.
+//
+//   verdict prepare FOLDER      clears the findings and reports in FOLDER
+//   verdict FOLDER FAILED-LOG   the verdict of the run, from the findings in
+//                               FOLDER/findings and CTest's list of the
+//                               tests that failed (Testing/Temporary/
+//                               LastTestsFailed.log), if it is newer than
+//                               the run's start
+
+#include <algorithm>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "LearnerWords.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using learner_words::Words;
+
+// The most findings that the verdict names, so that it fits the last
+// screen; the rest are counted.
+constexpr std::size_t kMostNamed = 5;
+
+struct Finding {
+    int rank = 0;
+    std::string key;
+    std::string test;
+    std::string report;
+    std::string order;
+    std::string text;
+    std::string file;  // the record's name, in the order it was written
+};
+
+Finding Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    Finding finding;
+    finding.file = path.filename().string();
+    std::string line;
+    while (std::getline(in, line) && line != "text") {
+        const std::size_t space = line.find(' ');
+        const std::string name = line.substr(0, space);
+        const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (name == "rank") {
+            finding.rank = std::atoi(value.c_str());
+        } else if (name == "key") {
+            finding.key = value;
+        } else if (name == "test") {
+            finding.test = value;
+        } else if (name == "report") {
+            finding.report = value;
+        } else if (name == "order") {
+            finding.order = value;
+        }
+    }
+    finding.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return finding;
+}
+
+// The names of the tests that CTest says failed in this run: "3:Suite.Name"
+// a line, in a list that CTest leaves as it was when no test fails.
+std::set<std::string> FailedTests(const fs::path& log, const fs::path& start)
+{
+    std::set<std::string> failed;
+    std::error_code error;
+    const auto written = fs::last_write_time(log, error);
+    if (error || written < fs::last_write_time(start, error) || error) {
+        return failed;
+    }
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            failed.insert(line.substr(colon + 1));
+        }
+    }
+    return failed;
+}
+
+// The findings that tell one mistake, each test once.
+struct Group {
+    Finding first;
+    std::set<std::string> tests;
+    std::string order;  // the first record's name: the first found comes first
+};
+
+std::string Indented(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::string indented;
+    while (std::getline(lines, line)) {
+        indented += "   " + line + "\n";
+    }
+    return indented;
+}
+
+int Prepare(const fs::path& folder)
+{
+    std::error_code error;
+    for (const char* part : {"findings", "reports"}) {
+        fs::remove_all(folder / part, error);
+        fs::create_directories(folder / part, error);
+    }
+    std::ofstream(folder / "findings" / ".start") << "the run started\n";
+    return 0;
+}
+
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the findings, then the printing
+int Verdict(const fs::path& folder, const fs::path& failedLog)
+{
+    const fs::path findings = folder / "findings";
+    const std::set<std::string> failed = FailedTests(failedLog, findings / ".start");
+    std::error_code error;
+    std::vector<Finding> all;
+    for (const auto& entry : fs::directory_iterator(findings, error)) {
+        if (entry.path().extension() == ".txt") {
+            all.push_back(Read(entry.path()));
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const Finding& a, const Finding& b) { return a.file < b.file; });
+    std::map<std::string, Group> groups;
+    std::set<std::string> explained;
+    for (const Finding& finding : all) {
+        // A test that passed met what it looked for: a death test, say.
+        if (failed.count(finding.test) == 0) {
+            continue;
+        }
+        Group& group = groups[finding.key];
+        // The words of a run of the demonstration tell the learner's own
+        // program; those of a test of the model, the test's code.
+        const bool better = group.tests.empty() || (group.first.text.find("app/") == std::string::npos &&
+                                                    finding.text.find("app/") != std::string::npos);
+        if (better) {
+            group.first = finding;
+        }
+        group.order = group.order.empty() ? finding.file : std::min(group.order, finding.file);
+        group.tests.insert(finding.test);
+        explained.insert(finding.test);
+    }
+    if (failed.empty()) {
+        std::cout << learner_words::ForConsole(Words("verdict-none")) << "\n";
+        return 0;
+    }
+    std::vector<const Group*> ordered;
+    for (const auto& [key, group] : groups) {
+        ordered.push_back(&group);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const Group* a, const Group* b) {
+        if (a->first.rank != b->first.rank) {
+            return a->first.rank < b->first.rank;
+        }
+        if (!a->first.order.empty() && !b->first.order.empty() && a->first.order != b->first.order) {
+            return a->first.order < b->first.order;
+        }
+        return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
+    });
+    std::string said = "\n" + Words("verdict-title", {std::to_string(ordered.size())}) + "\n";
+    for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
+        const Group& group = *ordered[i];
+        said += std::to_string(i + 1) + ". " + Indented(group.first.text).substr(3);
+        said += "   " +
+                Words("verdict-met", {std::to_string(group.tests.size()), *group.tests.begin()}) + "\n";
+        if (!group.first.report.empty()) {
+            said += "   " + Words("the-whole-report", {group.first.report}).substr(2) + "\n";
+        }
+    }
+    if (ordered.size() > kMostNamed) {
+        said += Words("verdict-more", {std::to_string(ordered.size() - kMostNamed)}) + "\n";
+    }
+    std::vector<std::string> others;
+    std::set_difference(failed.begin(), failed.end(), explained.begin(), explained.end(), std::back_inserter(others));
+    if (!others.empty()) {
+        said += Words(ordered.empty() ? "verdict-unexplained" : "verdict-others",
+                      {std::to_string(others.size()), others.front()}) +
+                "\n";
+    }
+    std::cout << learner_words::ForConsole(said) << std::flush;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    if (arguments.size() == 2 && arguments[0] == "prepare") {
+        return Prepare(arguments[1]);
+    }
+    if (arguments.size() == 2) {
+        return Verdict(arguments[0], arguments[1]);
+    }
+    std::cerr << "usage: verdict prepare FOLDER | verdict FOLDER FAILED-LOG\n";
+    return 2;
+}
