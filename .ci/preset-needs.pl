@@ -56,8 +56,10 @@ sub read_toolchain {
         if ($line =~ /^\s*include\("?([^")]+)"?\)/) { read_toolchain($1) }
     }
 }
+# A toolchain file of the machine's own (vcpkg's, from $env{VCPKG_ROOT}) is
+# not the project's to read: what it needs is said where it is used.
 my $toolchain = field($preset, ['toolchainFile']);
-if (defined $toolchain) {
+if (defined $toolchain && $toolchain !~ /\$env\{/) {
     $toolchain =~ s/\$\{sourceDir\}\///;
     read_toolchain($toolchain);
 }

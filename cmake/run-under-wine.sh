@@ -28,6 +28,13 @@
 #   whatever starts Wine first (test discovery on a fresh build, or the test
 #   EmulatorIsReady); what Wine printed meanwhile is kept in the prefix and
 #   shown if it fails.
+# - No debugger on a crash. Wine starts its debugger, winedbg, on an
+#   unhandled exception, and winedbg writes its dump (registers, a
+#   backtrace, the loaded modules: 7 to 9 KB) into the crashed program's
+#   standard output, where a test reads the program's lines; a test then
+#   saw a changed line 7, or waited out its limit while winedbg ran. With
+#   winedbg off (WINEDLLOVERRIDES), a crashed program ends at once with the
+#   exception's code as its status, as on Windows without a debugger.
 # - Wine's errors shown. Its err: lines are the only words of a start that
 #   fails, so they are always on, whatever WINEDEBUG says (the test preset
 #   turns the fixme: lines off; without WINEDEBUG, they are off too). Wine
@@ -47,7 +54,7 @@ prefix=${WINEPREFIX:-$HOME/.wine}
 ready="$prefix/.resume-clone-ready"
 setup_log="$prefix/.resume-clone-setup.log"
 export WINEDEBUG="${WINEDEBUG:-fixme-all},err+all"
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree=;mshtml="
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}mscoree=;mshtml=;winedbg.exe=d"
 
 if [ ! -e "$ready" ]; then
     mkdir -p "$prefix"

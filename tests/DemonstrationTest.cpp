@@ -348,9 +348,10 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
                    << ", but it says: " << testing::PrintToString(outcome.error.substr(0, last))
                    << (outcome.output.find(before) != std::string::npos ? " (the words went to standard output)" : "");
         }
-        return testing::AssertionFailure() << "the run " << testing::PrintToString(outcome.exit)
-                                           << " before it could count its blocks; its standard error says:\n"
-                                           << outcome.error;
+        const std::string error = outcome.error.empty() ? "; it wrote nothing to its standard error"
+                                                        : "; its standard error says:\n" + outcome.error;
+        return testing::AssertionFailure()
+               << "the run " << testing::PrintToString(outcome.exit) << " before it could count its blocks" << error;
     }
     if (count->made == 0) {
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";

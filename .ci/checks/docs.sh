@@ -8,19 +8,30 @@
 
 # Each README, and the start of the header row of its table of the lines.
 declare -A table_header=([README.md]='| Line |' [README.zh-CN.md]='| 行 |')
+# The heading of the section whose steps a learner types, in each README.
+declare -A break_it_heading=([README.md]='Break it yourself' [README.zh-CN.md]='动手把它改坏')
 
 # The lines of a README's code blocks, diagrams aside: the commands it shows
 # (and the output and code it quotes). The tests' verdict that a text block
-# quotes after a ctest command is in the page's own language.
+# quotes after a ctest command (and after its cmd form, where a fold has one)
+# is in the page's own language.
 commands_of() {
-    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/; verdict = /^```text/ && ran; ran = 0 }
+    awk '/^```/ { if (inside) { inside = 0 } else { inside = 1; diagram = /mermaid/; verdict = /^```text/ && ran; if (!/^```bat/) ran = 0 }
                   next }
          inside && /ctest --preset dev -R / { ran = 1 }
          inside && !diagram && !verdict' "$1"
 }
 
+# Each code block's language (sh, bat, text...), and whether it stands in a
+# fold (<details>), one a line: the shape of a page's blocks.
+blocks_of() {
+    awk '/^<details>/ { fold = 1 } /^<\/details>/ { fold = 0 }
+         /^```/ { if (inside) { inside = 0 } else { inside = 1; print substr($0, 4) (fold ? " in a fold" : "") } }' "$1"
+}
+
 # The Chinese pages are translations: each shows the same commands, in the
-# same order, as its English page.
+# same order, as its English page, in blocks of the same languages, folded
+# where the English page folds them.
 readmes_agree() {
     local english chinese page status=0
     for page in README.md examples/README.md; do
@@ -29,6 +40,97 @@ readmes_agree() {
             echo "${page%.md}.zh-CN.md shows other commands than $page"
             status=1
         fi
+        if ! diff <(blocks_of "$page") <(blocks_of "${page%.md}.zh-CN.md"); then
+            echo "${page%.md}.zh-CN.md has other blocks, or other folds, than $page"
+            status=1
+        fi
+    done
+    return "$status"
+}
+
+# Every step of "Break it yourself" has a form for cmd: each sh block of that
+# section is followed by a fold (<details>), and a cmd block (bat) in such a
+# fold runs the same commands as the sh block before it, in the same order,
+# on the same files. What may differ is each shell's own: \ for /, .exe, <NUL
+# for </dev/null, the echo that shows the status, bash's iconv for a
+# terminal that reads UTF-8 (a console at code page 936 shows GBK itself),
+# and the Windows preset for the Linux one (dev-msvc for dev, in --preset and
+# in build/). In cmd, %ERRORLEVEL% stands on a line of its own: cmd expands
+# a line before it runs it, so on the program's line it shows the status of
+# the command before.
+cmd_blocks_match_bash() {
+    local page status=0
+    for page in README.md README.zh-CN.md; do
+        perl -CSDA -e '
+            my ($page, $section) = @ARGV;
+            open my $in, "<:encoding(UTF-8)", $page or die "cannot read $page: $!\n";
+            my @lines = <$in>;
+            chomp @lines;
+            my $bad = 0;
+            my ($inside, $lang, $start, @body, $fold, $in_section, $bash, $bash_at, $bash_folded);
+            # The commands of a block, one a string, as both shells compare them.
+            sub commands {
+                my ($shell, @text) = @_;
+                my @commands;
+                for my $line (@text) {
+                    for my $command (split /\s*(?:&&|\|\||;|\||(?<![>&])&(?!&))\s*/, $line) {
+                        $command =~ s/^\s+|\s+$//g;
+                        next if $command eq "";
+                        if ($shell eq "bat") {
+                            $command =~ s{\\}{/}g;
+                            $command =~ s/\.exe\b//g;
+                            $command =~ s/\s*<\s*NUL\b//gi;
+                            next if $command =~ /^chcp\b/;
+                        } else {
+                            next if $command =~ /^iconv\b/;
+                            $command =~ s{\s*<\s*/dev/null}{}g;
+                            $command =~ s/(--preset) dev\b(?!-)/$1 dev-msvc/g;
+                            $command =~ s{\bbuild/dev/}{build/dev-msvc/}g;
+                        }
+                        $command = "echo" if $command =~ /^echo\b/;
+                        $command =~ s/\s+/ /g;
+                        push @commands, $command;
+                    }
+                }
+                return @commands;
+            }
+            for my $n (0 .. $#lines) {
+                my $line = $lines[$n];
+                if (!$inside && $line =~ /^## /) { $in_section = $line eq "## $section" }
+                $fold = 1 if $line =~ /^<details>/;
+                $fold = 0 if $line =~ /^<\/details>/;
+                if ($line =~ /^```(\S*)/) {
+                    if (!$inside) { ($inside, $lang, $start, @body) = (1, $1, $n + 1); next }
+                    $inside = 0;
+                    if ($lang eq "sh" && $in_section) {
+                        my $next = $n + 1;
+                        $next++ while $next <= $#lines && $lines[$next] eq "";
+                        if ($next > $#lines || $lines[$next] !~ /^<details>/) {
+                            print "$page:$start: this sh block has no fold with its cmd form after it\n";
+                            $bad = 1;
+                        }
+                    }
+                    if ($lang eq "sh") { $bash = [@body]; $bash_at = $start }
+                    if ($lang eq "bat" && $fold) {
+                        for my $i (0 .. $#body) {
+                            next unless $body[$i] =~ /%ERRORLEVEL%/i && $body[$i] !~ /^echo %ERRORLEVEL%$/i;
+                            printf "%s:%d: %%ERRORLEVEL%% is not on a line of its own: %s\n", $page, $start + $i + 1, $body[$i];
+                            $bad = 1;
+                        }
+                        my @want = commands("sh", @{ $bash // [] });
+                        my @got = commands("bat", @body);
+                        if (join("\n", @want) ne join("\n", @got)) {
+                            print "$page:$start: the cmd block does not run what the sh block at line $bash_at runs\n";
+                            print "  sh:  $_\n" for @want;
+                            print "  cmd: $_\n" for @got;
+                            $bad = 1;
+                        }
+                    }
+                    next;
+                }
+                push @body, $line if $inside;
+            }
+            exit $bad;' "$page" "${break_it_heading[$page]}" || status=1
     done
     return "$status"
 }
@@ -185,6 +287,9 @@ check --about "1 s" examples-readme-code "" "every C++ block of the examples' RE
     examples_readme_quotes_their_code
 check --about "20 s" readme-shallow-column "tests check:learner-edits" "both READMEs' shallow column is what the shallow program prints" \
     readmes_quote_the_shallow_program
+check --about "1 s" cmd-blocks "" \
+    "each step of both READMEs' \"Break it yourself\" has a cmd form in a fold, which runs the same commands as its bash form, in the same order, on the same files" \
+    cmd_blocks_match_bash
 check --about "5 s" memory-pictures "browser tool:npm file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
     "the pictures of memory render from their source and show the fixture's lines, each block live or freed as at its moment" \
     memory_pictures_hold

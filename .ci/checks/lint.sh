@@ -21,10 +21,10 @@ sources_are_utf8() {
     echo "$count files are UTF-8" && [ "$count" -gt 0 ]
 }
 
-# The C++ files that the Linux builds do not compile: the Windows half of the
-# child-process helper, read with the MinGW build's flags and C++ headers
-# (clang brings its own compiler headers), and the cost baseline, with the
-# header of lines it is given. Those flags are GCC's: clang takes
+# The C++ files that the Linux builds do not compile: the Windows halves of
+# the tests' support (tests/support/*Windows.cpp), read with the MinGW
+# build's flags and C++ headers (clang brings its own compiler headers), and
+# the cost baseline, with the header of lines it is given. Those flags are GCC's: clang takes
 # -fstack-clash-protection for no Windows target, since Windows probes every
 # stack page itself, so it is told not to warn about it.
 rest_lint_clean() {
@@ -34,8 +34,7 @@ rest_lint_clean() {
             sed -n '/#include <...> search starts here/,/End of search list/s/^ \(\/.*\/c++.*\)$/--extra-arg=-isystem\1/p') &&
         [ ${#headers[@]} -gt 0 ] &&
         clang-tidy --quiet -p build/ci-mingw "${headers[@]}" \
-            --extra-arg=-Wno-unused-command-line-argument tests/support/ChildProcessWindows.cpp \
-            tests/support/GuardedPagesWindows.cpp &&
+            --extra-arg=-Wno-unused-command-line-argument tests/support/*Windows.cpp &&
         write_lines_header "$here" &&
         clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17 -I "$here"
 }

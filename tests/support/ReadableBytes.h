@@ -9,9 +9,11 @@
 #include <string>
 #include <utility>
 
+#include "ConsoleText.h"
+
 // How the tests show the bytes that the program prints, which are GBK: as
-// text that a terminal reading UTF-8 shows, so that a learner reads what
-// differs, with the bytes beside it where they help.
+// text that the learner's terminal shows (ConsoleText.h), so that a learner
+// reads what differs, with the bytes beside it where they help.
 
 // The bytes from `from` on, as far as a mismatch report shows them.
 inline std::string Hex(const std::string& bytes, std::size_t from)
@@ -25,7 +27,7 @@ inline std::string Hex(const std::string& bytes, std::size_t from)
     return text.str();
 }
 
-// A line of GBK bytes as a terminal that reads UTF-8 shows it: the Chinese
+// A line of GBK bytes as the learner's terminal shows it: the Chinese
 // characters that the demonstration prints as themselves, printable ASCII as
 // it is, and any other byte as an escape.
 inline std::string Readable(const std::string& gbk)
@@ -58,7 +60,7 @@ inline std::string Readable(const std::string& gbk)
             text << "\\x" << std::hex << std::uppercase << static_cast<int>(byte) << std::dec;
         }
     }
-    return text.str();
+    return ForConsole(text.str());
 }
 
 // The line of `bytes` that starts at `lineStart`, without its end, as a
