@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -17,12 +17,12 @@
 
 #include "CloneOf.h"
 #include "CountingAllocator.h"
-#include "LearnerWords.h"
-#include "SanitizerReport.h"
 #include "CoutCapture.h"
+#include "LearnerWords.h"
 #include "ReadableBytes.h"
 #include "Resume.h"
 #include "RowName.h"
+#include "SanitizerReport.h"
 
 namespace {
 
@@ -111,7 +111,8 @@ std::vector<const void*> PlacesTaken(const Trial& trial)
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t at = 0; at + sizeof(void*) <= sizeof(Resume); at += alignof(void*)) {
             const void* pointer = nullptr;
-            std::memcpy(static_cast<void*>(&pointer), bytes + at, sizeof pointer);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+            std::memcpy(static_cast<void*>(&pointer), bytes + at,
+                        sizeof pointer);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
             if (pointer == made.at(i)) {
                 taken.push_back(made.at(i));
             }
@@ -129,11 +130,10 @@ testing::AssertionResult PlaceTaken(const Trial& trial)
     const allocations::Unfailing unfailing;
     const char* const operation = testing::UnitTest::GetInstance()->current_test_info()->value_param();
     const std::string made = sanitizer_report::StatementThatMade(taken.front());
-    const std::string words = learner_words::Words(
-        "place-taken", {std::string("Resume::") + (operation != nullptr ? operation : "?"),
-                        made.empty() ? learner_words::Words("outside-the-project") : made});
-    learner_words::Record(learner_words::Rank::Operation, ("place-taken " + made).c_str(), (words + "\n").c_str(),
-                          "");
+    const std::string words =
+        learner_words::Words("place-taken", {std::string("Resume::") + (operation != nullptr ? operation : "?"),
+                                             made.empty() ? learner_words::Words("outside-the-project") : made});
+    learner_words::Record(learner_words::Rank::Operation, ("place-taken " + made).c_str(), (words + "\n").c_str(), "");
     return testing::AssertionFailure() << words;
 }
 

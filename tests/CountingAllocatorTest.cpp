@@ -161,7 +161,8 @@ const std::string kDeleteOfNewArray = Escaped(learner_words::Words("alloc-one-of
 // Clang's build leaves that read of the count unchecked, and the allocator
 // then stops the delete[] itself.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-const std::string kArrayDeleteOfNewWithDestructor = "(AddressSanitizer: heap-buffer-overflow|" + kArrayDeleteOfNew + ")";
+const std::string kArrayDeleteOfNewWithDestructor =
+    "(AddressSanitizer: heap-buffer-overflow|" + kArrayDeleteOfNew + ")";
 #else
 const std::string kArrayDeleteOfNewWithDestructor = kArrayDeleteOfNew;
 #endif
@@ -187,8 +188,8 @@ alignas(std::max_align_t)
 // AddressSanitizer, where it runs, which knows where the block was made and
 // freed, and by the allocator elsewhere.
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
-const std::string kNotAlive = "==AddressSanitizer== (" + learner_words::Opening("deleted-twice") + "|" +
-                              learner_words::Opening("bad-free") + ")";
+const std::string kNotAlive =
+    "==AddressSanitizer== (" + learner_words::Opening("deleted-twice") + "|" + learner_words::Opening("bad-free") + ")";
 #else
 const std::string kNotAlive = Escaped(learner_words::Words("alloc-not-alive"));
 #endif

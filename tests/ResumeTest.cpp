@@ -13,9 +13,9 @@
 
 #include "ByteCases.h"
 #include "CloneOf.h"
-#include "LearnerWords.h"
 #include "CoutCapture.h"
 #include "GbkText.h"
+#include "LearnerWords.h"
 #include "ReadableBytes.h"
 #include "RowName.h"
 

@@ -29,7 +29,8 @@ const std::map<std::pair<std::string, std::string>, std::string> kLines{
     {{"app/main.cpp", "50"}, "delete b;"},
     {{"app/main.cpp", "51"}, "delete b;"},
     {{"app/main.cpp", "52"}, "delete[] b;"},
-    {{"model/Resume.cpp", "14"}, "Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}"},
+    {{"model/Resume.cpp", "14"},
+     "Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}"},
     {{"model/Resume.cpp", "20"}, "delete work;"},
     {{"model/Resume.cpp", "37"}, "std::cout << name << std::endl;"},
     {{"model/Resume.cpp", "46"}, "std::unique_ptr<Resume> copy(new Resume(work));"},
@@ -81,7 +82,9 @@ std::string Printed(const Report& report)
     return text;
 }
 
-const std::string kFreedByMain = "freed by thread T0 here:\n" + StackOf("ROOT/", {"operator delete(void*) asan_new_delete.cpp:152", "main app/main.cpp:50"});
+const std::string kFreedByMain =
+    "freed by thread T0 here:\n" +
+    StackOf("ROOT/", {"operator delete(void*) asan_new_delete.cpp:152", "main app/main.cpp:50"});
 const std::string kMadeByClone =
     "previously allocated by thread T0 here:\n" +
     StackOf("ROOT/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Clone() const model/Resume.cpp:46",
@@ -106,14 +109,16 @@ const std::vector<Report> kReports{
     {"DoubleFree", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: attempting double-free on 0x6020 in thread T0:\n" +
          StackOf("ROOT/", {"operator delete(void*, unsigned long) asan_new_delete.cpp:164", "main app/main.cpp:51"}) +
-         kFreedByMain + kMadeByClone + "SUMMARY: AddressSanitizer: double-free asan_new_delete.cpp:164 in operator delete\n",
+         kFreedByMain + kMadeByClone +
+         "SUMMARY: AddressSanitizer: double-free asan_new_delete.cpp:164 in operator delete\n",
      "deleted-twice", "deleted-twice app/main.cpp:51"},
     // delete a; moved up: the object is used where no destructor runs.
     {"UseOutsideADestructor", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n"
      "READ of size 8 at 0x6080 thread T0\n" +
          StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) + kFreedByMain +
-         kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37 in Resume::Display() const\n",
+         kMadeByClone +
+         "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37 in Resume::Display() const\n",
      "used-after-delete", "used-after-delete model/Resume.cpp:37"},
     // A destructor that reads an object of another class, freed before.
     {"ReadInAnotherClasssDestructorIsAUse", "/home/li/resume-clone", "/",
@@ -183,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Reports, SanitizerReadingTest, testing::ValuesIn(kRepor
 
 TEST(SanitizerReadingTest, ADoubleDeleteNamesBothDeletesAndWhereTheObjectWasMade)
 {
-    const Mistake mistake = sanitizer_reading::FromAddressReport(Printed(kReports.front()), kReports.front().root, LineOf);
+    const Mistake mistake =
+        sanitizer_reading::FromAddressReport(Printed(kReports.front()), kReports.front().root, LineOf);
     ASSERT_EQ(mistake.values.size(), 2U);
     EXPECT_NE(mistake.values[0].find("delete b;"), std::string::npos) << mistake.values[0];
     EXPECT_NE(mistake.values[1].find("app/main.cpp:50"), std::string::npos) << mistake.values[1];
@@ -208,11 +214,11 @@ TEST(SanitizerReadingTest, ALeakThatNothingHeldComesFirst)
     const std::string report =
         "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
         "Indirect leak of 72 byte(s) in 1 object(s) allocated from:\n" +
-        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Resume(std::string) model/Resume.cpp:14",
-                        "main app/main.cpp:29"}) +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                        "Resume::Resume(std::string) model/Resume.cpp:14", "main app/main.cpp:29"}) +
         "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
-        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95", "Resume::Clone() const model/Resume.cpp:46",
-                        "main app/main.cpp:34"}) +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                        "Resume::Clone() const model/Resume.cpp:46", "main app/main.cpp:34"}) +
         "\nSUMMARY: AddressSanitizer: 176 byte(s) leaked in 2 allocation(s).\n";
     const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, "/r", LineOf);
     ASSERT_EQ(leaks.size(), 2U);
@@ -226,8 +232,10 @@ TEST(SanitizerReadingTest, AWindowsPathIsMadeRelativeWhateverItsCaseAndSlashes)
 {
     EXPECT_EQ(sanitizer_reading::Relative("c:\\users\\li\\Resume-Clone\\model\\Resume.cpp", "C:/Users/Li/resume-clone"),
               "model/Resume.cpp");
-    EXPECT_EQ(sanitizer_reading::Relative("D:\\elsewhere\\file.cpp", "C:/Users/Li/resume-clone"), "D:/elsewhere/file.cpp");
-    EXPECT_EQ(sanitizer_reading::Relative("/home/li/resume-clone/app/main.cpp", "/home/li/resume-clone"), "app/main.cpp");
+    EXPECT_EQ(sanitizer_reading::Relative("D:\\elsewhere\\file.cpp", "C:/Users/Li/resume-clone"),
+              "D:/elsewhere/file.cpp");
+    EXPECT_EQ(sanitizer_reading::Relative("/home/li/resume-clone/app/main.cpp", "/home/li/resume-clone"),
+              "app/main.cpp");
 }
 
 }  // namespace

@@ -308,8 +308,8 @@ const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t dire
     state.failingCall = 0;
     state.lock.unlock();
     try {
-        where = learner_words::Words("alloc-where",
-                                     {sanitizer_report::WhereMade(block), sanitizer_report::WhereCalled()});
+        where =
+            learner_words::Words("alloc-where", {sanitizer_report::WhereMade(block), sanitizer_report::WhereCalled()});
     } catch (...) {
         where.clear();
     }
@@ -574,7 +574,8 @@ void SealDeletedBlocks()
     const std::string prefix = learner_words::Opening("alloc-prefix");
     std::memcpy(sealed.data(), prefix.data(), std::min(prefix.size(), sealed.size() - 2));
     const std::size_t used = std::min(prefix.size(), sealed.size() - 2);
-    learner_words::WordsInto(sealed.data() + used, sealed.size() - used - 1, "alloc-sealed");  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    learner_words::WordsInto(sealed.data() + used, sealed.size() - used - 1,
+                             "alloc-sealed");  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     std::strncat(sealed.data(), "\n", sealed.size() - std::strlen(sealed.data()) - 1);
     guarded::NameAccessesTo(InASealedBlock, sealed.data());
 #endif

@@ -121,8 +121,8 @@ inline std::string LeakSince(std::size_t made, std::size_t grown, bool wholeRun)
     constexpr std::size_t kShown = 8;
     std::array<const void*, kShown> blocks{};
     const std::size_t count = AliveSince(made, blocks.data(), blocks.size());
-    std::string words = learner_words::Words(wholeRun ? "alloc-run-grew" : "alloc-operation-grew",
-                                             {std::to_string(grown)});
+    std::string words =
+        learner_words::Words(wholeRun ? "alloc-run-grew" : "alloc-operation-grew", {std::to_string(grown)});
 #if defined(RESUME_CLONE_ADDRESS_SANITIZER)
     // Each place once, with how many objects were made there.
     std::array<std::string, kShown> places;

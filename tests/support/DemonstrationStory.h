@@ -60,12 +60,12 @@ inline std::string StatementsHolding(const std::string& program, const std::vect
     std::string found;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        const bool holds = std::all_of(pieces.begin(), pieces.end(),
-                                       [&line](const std::string& piece) { return line.find(piece) != std::string::npos; });
+        const bool holds = std::all_of(pieces.begin(), pieces.end(), [&line](const std::string& piece) {
+            return line.find(piece) != std::string::npos;
+        });
         if (holds && line.find("//") == std::string::npos) {
-            const std::string statement =
-                learner_words::Words("statement", {line.substr(line.find_first_not_of(' ')),
-                                                   "app/main.cpp:" + std::to_string(number)});
+            const std::string statement = learner_words::Words(
+                "statement", {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
             found = found.empty() ? statement : learner_words::Words("and", {found, statement});
         }
     }
@@ -97,8 +97,7 @@ inline std::string SetBy(const std::string& program, char who, bool work, std::s
 // Each résumé's field that the output gets wrong, or that it prints in
 // another order, against the expected lines; a line that is missing is
 // said once.
-inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual,
-                                     const std::string& program)
+inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual, const std::string& program)
 {
     using learner_words::Words;
     const std::vector<std::string> want = LinesOf(expected);
@@ -107,8 +106,8 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     const std::array<const char*, 2> workFields{"field-date", "field-company"};
     std::vector<Finding> found;
     if (got.size() < want.size()) {
-        found.push_back({"output-short",
-                         Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
+        found.push_back(
+            {"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
     }
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
         const char who = static_cast<char>('a' + n / 2);
@@ -124,10 +123,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         std::sort(sortedGot.begin(), sortedGot.end());
         const std::string line = std::to_string(n + 1);
         if (sortedExpected == sortedGot && expectedFields != gotFields) {
-            found.push_back({std::string("output-order ") + (work ? "work" : "personal"),
-                             Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
-                                                    SetBy(program, who, work, work ? 0 : 1),
-                                                    StatementsHolding(program, {std::string(1, who) + "->Display("})})});
+            found.push_back(
+                {std::string("output-order ") + (work ? "work" : "personal"),
+                 Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
+                                        SetBy(program, who, work, work ? 0 : 1),
+                                        StatementsHolding(program, {std::string(1, who) + "->Display("})})});
             continue;
         }
         // One finding for the line: each field that is wrong, what it got
@@ -139,14 +139,15 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             if (value == expectedFields[f]) {
                 continue;
             }
-            const char* field = work ? workFields.at(std::min<std::size_t>(f, 1)) : personal.at(std::min<std::size_t>(f, 2));
+            const char* field =
+                work ? workFields.at(std::min<std::size_t>(f, 1)) : personal.at(std::min<std::size_t>(f, 2));
             std::string shown = value.empty() ? Words("value-nothing") : Readable(value);
             // A value that is another résumé's shows where it came from.
             for (std::size_t other = n % 2; other < want.size(); other += 2) {
                 const std::vector<std::string> theirs = FieldsOf(want[other]);
                 if (other != n && f < theirs.size() && theirs[f] == value && !value.empty()) {
-                    shown = Words("value-of-other", {shown, std::string(1, static_cast<char>('a' + other / 2)),
-                                                     Words(field)});
+                    shown = Words("value-of-other",
+                                  {shown, std::string(1, static_cast<char>('a' + other / 2)), Words(field)});
                     break;
                 }
             }

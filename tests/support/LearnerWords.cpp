@@ -112,8 +112,8 @@ template <typename Put> void Fill(std::string_view key, std::initializer_list<st
     const std::string_view cell = Cell(key);
     std::size_t from = 0;
     for (std::size_t i = 0; i < cell.size(); ++i) {
-        const bool isSlot = cell[i] == '{' && i + 2 < cell.size() && cell[i + 2] == '}' && cell[i + 1] >= '1' &&
-                            cell[i + 1] <= '9';
+        const bool isSlot =
+            cell[i] == '{' && i + 2 < cell.size() && cell[i + 2] == '}' && cell[i + 1] >= '1' && cell[i + 1] <= '9';
         if (!isSlot) {
             continue;
         }
@@ -258,8 +258,8 @@ std::string NewReportFile(std::string_view tool)
     // from one run to the next; a second report in the same test gets a
     // number.
     const std::string test = CurrentTest();
-    const std::string stem =
-        std::string(RESUME_CLONE_REPORTS) + "/" + FileNamePart(test.empty() ? "program" : test) + "." + FileNamePart(tool);
+    const std::string stem = std::string(RESUME_CLONE_REPORTS) + "/" + FileNamePart(test.empty() ? "program" : test) +
+                             "." + FileNamePart(tool);
     for (int n = 1;; ++n) {
         const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): closed below

@@ -223,8 +223,9 @@ std::string LineHolding(const std::string& report, std::string_view words)
 
 const Stack* StackTitled(const std::vector<Stack>& stacks, std::string_view words)
 {
-    const auto found = std::find_if(stacks.begin(), stacks.end(),
-                                    [words](const Stack& stack) { return stack.title.find(words) != std::string::npos; });
+    const auto found = std::find_if(stacks.begin(), stacks.end(), [words](const Stack& stack) {
+        return stack.title.find(words) != std::string::npos;
+    });
     return found == stacks.end() ? nullptr : &*found;
 }
 
@@ -313,8 +314,8 @@ Mistake FromLocal(const std::string& kind, const std::string& report, std::strin
     const bool temporary = local.name.empty() || local.name == "<unknown>" || StartsWith(local.name, "ref.tmp") ||
                            StartsWith(local.name, "agg.tmp") || StartsWith(local.name, "tmp");
     const std::string line = local.line.empty() ? "?" : local.line;
-    const std::string what =
-        temporary ? Words("a-temporary", {line, local.function}) : Words("the-local", {local.name, local.function, line});
+    const std::string what = temporary ? Words("a-temporary", {line, local.function})
+                                       : Words("the-local", {local.name, local.function, line});
     Mistake mistake = At(kind, access, FirstLearners(access), source, {what});
     mistake.values.front() = MadeBy(access, source);
     return mistake;
@@ -371,8 +372,8 @@ std::vector<Stack> StacksOf(const std::string& report, std::string_view root)
         const std::string location = last > in + 4 ? line.substr(last + 1) : "";
         // FILE:LINE[:COLUMN], where FILE may start with a drive ("C:\...");
         // a frame without a line has "(module+0x...)".
-        const bool drive = location.size() > 2 && std::isalpha(static_cast<unsigned char>(location[0])) != 0 &&
-                           location[1] == ':';
+        const bool drive =
+            location.size() > 2 && std::isalpha(static_cast<unsigned char>(location[0])) != 0 && location[1] == ':';
         const std::size_t colon = location.find(':', drive ? 2 : 0);
         if (colon != std::string::npos && !location.empty() && location[0] != '(') {
             frame.file = Relative(location.substr(0, colon), root);
@@ -441,10 +442,10 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
         const std::string pair = LineHolding(report, " vs ");
         const bool newMade = pair.find("(operator new vs") != std::string::npos;
         const bool arrayMade = pair.find("(operator new [] vs") != std::string::npos;
-        const char* form = pair.find("vs free") != std::string::npos                                ? "freed-not-deleted"
-                           : newMade && pair.find("delete []") != std::string::npos                 ? "delete-array-of-one"
+        const char* form = pair.find("vs free") != std::string::npos                ? "freed-not-deleted"
+                           : newMade && pair.find("delete []") != std::string::npos ? "delete-array-of-one"
                            : arrayMade && pair.find("delete)") != std::string::npos ? "delete-one-of-array"
-                                                                                                    : "wrong-delete";
+                                                                                    : "wrong-delete";
         Mistake mistake = At(form, three.access, DeleteStatement(three.access, source), source);
         AddMadeAt(mistake, three.made, source);
         return mistake;
@@ -471,7 +472,8 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
         static const std::regex kGlobal(R"(global variable '([^']*)')");
         std::smatch found;
         const std::string line = LineHolding(report, "global variable '");
-        return At(kind, three.access, at, source, {std::regex_search(line, found, kGlobal) ? std::string(found[1]) : "?"});
+        return At(kind, three.access, at, source,
+                  {std::regex_search(line, found, kGlobal) ? std::string(found[1]) : "?"});
     }
     if (kind == "SEGV") {
         // AddressSanitizer fills each new block with 0xbe: a pointer read
@@ -500,7 +502,8 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     // statements that made them.
     mistake.order = direct ? "0 " : "1 ";
     if (last != made.end()) {
-        mistake.order += last->file + ":" + std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
+        mistake.order +=
+            last->file + ":" + std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
     }
     return mistake;
 }

@@ -41,7 +41,8 @@
 // Whether the sanitizer's heap holds a block now; every sanitizer runtime
 // has it, but GCC ships no header that declares it.
 extern "C" int __sanitizer_get_ownership(const volatile void* block);  // NOLINT(readability-identifier-naming)
-extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);  // NOLINT(readability-identifier-naming)
+extern "C" std::size_t
+__sanitizer_get_allocated_size(const volatile void* block);  // NOLINT(readability-identifier-naming)
 
 // Where the project's files lie; a frame in model/ or app/ is the learner's.
 #ifndef RESUME_CLONE_SOURCE_DIR
@@ -215,7 +216,8 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
     }
     // The report's summary, in the tool's own terms, closes the words.
     const std::size_t summary = report.find("SUMMARY: ");
-    const std::string last = summary == std::string::npos ? "" : report.substr(summary, report.find('\n', summary) - summary) + "\n";
+    const std::string last =
+        summary == std::string::npos ? "" : report.substr(summary, report.find('\n', summary) - summary) + "\n";
     Say(learner_words::ForConsole(said + more + whole + last));
 }
 
@@ -503,7 +505,8 @@ void TellLeaked(const void* const* blocks, std::size_t count)
             continue;
         }
         Mistake leak = sanitizer_reading::Leaked(made, !heldByAnother(block), kSource);
-        const bool known = std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
+        const bool known =
+            std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
         if (!known) {
             leaks.push_back(std::move(leak));
         }

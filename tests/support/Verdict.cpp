@@ -175,8 +175,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
     for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
         const Group& group = *ordered[i];
         said += std::to_string(i + 1) + ". " + Indented(group.first.text).substr(3);
-        said += "   " +
-                Words("verdict-met", {std::to_string(group.tests.size()), *group.tests.begin()}) + "\n";
+        said += "   " + Words("verdict-met", {std::to_string(group.tests.size()), *group.tests.begin()}) + "\n";
         if (!group.first.report.empty()) {
             said += "   " + Words("the-whole-report", {group.first.report}).substr(2) + "\n";
         }
@@ -199,7 +198,8 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    const std::vector<std::string> arguments(argv + 1,
+                                             argv + argc);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     if (arguments.size() == 2 && arguments[0] == "prepare") {
         return Prepare(arguments[1]);
     }
