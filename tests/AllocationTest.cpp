@@ -111,8 +111,8 @@ std::vector<const void*> PlacesTaken(const Trial& trial)
     for (std::size_t i = 0; i < count; ++i) {
         for (std::size_t at = 0; at + sizeof(void*) <= sizeof(Resume); at += alignof(void*)) {
             const void* pointer = nullptr;
-            std::memcpy(static_cast<void*>(&pointer), bytes + at,
-                        sizeof pointer);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+            // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): inside the résumé
+            std::memcpy(static_cast<void*>(&pointer), bytes + at, sizeof pointer);
             if (pointer == made.at(i)) {
                 taken.push_back(made.at(i));
             }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <ostream>
 #include <string>
@@ -70,14 +71,13 @@ struct Report {
 // The report as a platform prints it: its root, its separators.
 std::string Printed(const Report& report)
 {
+    const std::string root = "ROOT/";
     std::string text = report.text;
-    for (std::size_t at = text.find("ROOT/"); at != std::string::npos; at = text.find("ROOT/", at)) {
-        text.replace(at, 5, std::string(report.root) + report.separator);
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) {
+        text.replace(at, root.size(), std::string(report.root) + report.separator);
     }
     if (std::string(report.separator) == "\\") {
-        for (char& c : text) {
-            c = c == '/' ? '\\' : c;
-        }
+        std::replace(text.begin(), text.end(), '/', '\\');
     }
     return text;
 }

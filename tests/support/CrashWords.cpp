@@ -41,7 +41,8 @@ std::array<char, kAddressRoom> addressWords{};
 
 const char* AtAddress(std::uintptr_t address)
 {
-    std::array<char, 32> number{};
+    constexpr std::size_t kNumberRoom = 32;
+    std::array<char, kNumberRoom> number{};
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): snprintf is what works without operator new
     std::snprintf(number.data(), number.size(), "%#llx", static_cast<unsigned long long>(address));
     learner_words::WordsInto(addressWords.data(), addressWords.size(), address < kFirstPage ? "at-null" : "at-address",
@@ -53,8 +54,8 @@ const char* AtAddress(std::uintptr_t address)
 // of the words' table, whose slot takes `code`; `where` follows it.
 void SayEnded(const char* how, const char* where = "", const char* code = "")
 {
-    std::array<char, kAddressRoom> named{};
-    learner_words::WordsInto(named.data(), named.size(), how, {code});
+    std::array<char, kAddressRoom> howWords{};
+    learner_words::WordsInto(howWords.data(), howWords.size(), how, {code});
     std::array<char, kAddressRoom> testName{};
     const testing::TestInfo* const test = testing::UnitTest::GetInstance()->current_test_info();
     if (test != nullptr) {
@@ -63,7 +64,7 @@ void SayEnded(const char* how, const char* where = "", const char* code = "")
     }
     std::array<char, kWordsRoom> words{};
     learner_words::WordsInto(words.data(), words.size() - 1, test == nullptr ? "crash-outside" : "crash-in-test",
-                             {testName.data(), named.data(), where});
+                             {testName.data(), howWords.data(), where});
     const std::size_t length = std::strlen(words.data());
     words.at(length) = '\n';
     words.at(length + 1) = '\0';

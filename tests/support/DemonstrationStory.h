@@ -94,71 +94,86 @@ inline std::string SetBy(const std::string& program, char who, bool work, std::s
     return StatementsHolding(program, {name + " = ", "Clone("});
 }
 
-// Each résumé's field that the output gets wrong, or that it prints in
-// another order, against the expected lines; a line that is missing is
-// said once.
-inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual, const std::string& program)
+// The résumé that line n (0-based) of the six is about, and whether it is
+// its work experience.
+inline char WhoseLine(std::size_t n)
+{
+    return static_cast<char>('a' + n / 2);
+}
+
+// A value that line n got for field f, as the words show it: with whose
+// value it is, where another résumé's line of the same kind expects it.
+inline std::string Shown(const std::vector<std::string>& want, std::size_t n, std::size_t f, const std::string& value,
+                         const char* field)
 {
     using learner_words::Words;
-    const std::vector<std::string> want = LinesOf(expected);
-    const std::vector<std::string> got = LinesOf(actual);
+    if (value.empty()) {
+        return Words("value-nothing");
+    }
+    for (std::size_t other = n % 2; other < want.size(); other += 2) {
+        const std::vector<std::string> theirs = FieldsOf(want[other]);
+        if (other != n && f < theirs.size() && theirs[f] == value) {
+            return Words("value-of-other", {Readable(value), std::string(1, WhoseLine(other)), Words(field)});
+        }
+    }
+    return Readable(value);
+}
+
+// The mistake of line n, which differs: its fields in each other's places,
+// or each field that is wrong, with what it got and the statements that
+// set it.
+inline Finding LineMistake(const std::vector<std::string>& want, const std::vector<std::string>& got, std::size_t n,
+                           const std::string& program)
+{
+    using learner_words::Words;
     const std::array<const char*, 3> personal{"field-name", "field-sex", "field-age"};
     const std::array<const char*, 2> workFields{"field-date", "field-company"};
+    const char who = WhoseLine(n);
+    const bool work = n % 2 == 1;
+    const std::string part = work ? "work" : "personal";
+    const std::string line = std::to_string(n + 1);
+    const std::vector<std::string> expectedFields = FieldsOf(want[n]);
+    const std::vector<std::string> gotFields = FieldsOf(got[n]);
+    if (std::is_permutation(expectedFields.begin(), expectedFields.end(), gotFields.begin(), gotFields.end())) {
+        return {"output-order " + part,
+                Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
+                                       SetBy(program, who, work, work ? 0 : 1),
+                                       StatementsHolding(program, {std::string(1, who) + "->Display("})})};
+    }
+    std::string wrong;
+    std::string setBy;
+    for (std::size_t f = 0; f < expectedFields.size(); ++f) {
+        const std::string value = f < gotFields.size() ? gotFields[f] : "";
+        if (value == expectedFields[f]) {
+            continue;
+        }
+        const char* field =
+            work ? workFields.at(std::min<std::size_t>(f, 1)) : personal.at(std::min<std::size_t>(f, 2));
+        const std::string it =
+            Words("field-got", {Words(field), Readable(expectedFields[f]), Shown(want, n, f, value, field)});
+        wrong = wrong.empty() ? it : Words("and", {wrong, it});
+        const std::string statements = SetBy(program, who, work, f);
+        setBy = setBy.empty() || setBy == statements ? statements : Words("and", {setBy, statements});
+    }
+    return {"output " + std::string(1, who) + " " + part,
+            Words("output-field", {std::string(1, who), Words("field-" + part), line, wrong, setBy})};
+}
+
+// Each line of the output that differs from the expected lines, told as
+// its résumé's mistake; a line that is missing is said once.
+inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual, const std::string& program)
+{
+    const std::vector<std::string> want = LinesOf(expected);
+    const std::vector<std::string> got = LinesOf(actual);
     std::vector<Finding> found;
     if (got.size() < want.size()) {
-        found.push_back(
-            {"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
+        found.push_back({"output-short", learner_words::Words("output-short", {std::to_string(got.size()),
+                                                                               std::to_string(want.size())})});
     }
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
-        const char who = static_cast<char>('a' + n / 2);
-        const bool work = n % 2 == 1;
-        const std::vector<std::string> expectedFields = FieldsOf(want[n]);
-        const std::vector<std::string> gotFields = FieldsOf(got[n]);
-        if (want[n] == got[n] || expectedFields == gotFields) {
-            continue;
+        if (want[n] != got[n] && FieldsOf(want[n]) != FieldsOf(got[n])) {
+            found.push_back(LineMistake(want, got, n, program));
         }
-        std::vector<std::string> sortedExpected = expectedFields;
-        std::vector<std::string> sortedGot = gotFields;
-        std::sort(sortedExpected.begin(), sortedExpected.end());
-        std::sort(sortedGot.begin(), sortedGot.end());
-        const std::string line = std::to_string(n + 1);
-        if (sortedExpected == sortedGot && expectedFields != gotFields) {
-            found.push_back(
-                {std::string("output-order ") + (work ? "work" : "personal"),
-                 Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
-                                        SetBy(program, who, work, work ? 0 : 1),
-                                        StatementsHolding(program, {std::string(1, who) + "->Display("})})});
-            continue;
-        }
-        // One finding for the line: each field that is wrong, what it got
-        // (and whose value that is), and the statements that set them.
-        std::string wrong;
-        std::string setBy;
-        for (std::size_t f = 0; f < expectedFields.size(); ++f) {
-            const std::string value = f < gotFields.size() ? gotFields[f] : "";
-            if (value == expectedFields[f]) {
-                continue;
-            }
-            const char* field =
-                work ? workFields.at(std::min<std::size_t>(f, 1)) : personal.at(std::min<std::size_t>(f, 2));
-            std::string shown = value.empty() ? Words("value-nothing") : Readable(value);
-            // A value that is another résumé's shows where it came from.
-            for (std::size_t other = n % 2; other < want.size(); other += 2) {
-                const std::vector<std::string> theirs = FieldsOf(want[other]);
-                if (other != n && f < theirs.size() && theirs[f] == value && !value.empty()) {
-                    shown = Words("value-of-other",
-                                  {shown, std::string(1, static_cast<char>('a' + other / 2)), Words(field)});
-                    break;
-                }
-            }
-            const std::string it = Words("field-got", {Words(field), Readable(expectedFields[f]), shown});
-            wrong = wrong.empty() ? it : Words("and", {wrong, it});
-            const std::string statements = SetBy(program, who, work, f);
-            setBy = setBy.empty() || setBy == statements ? statements : Words("and", {setBy, statements});
-        }
-        found.push_back({"output " + std::string(1, who) + " " + (work ? "work" : "personal"),
-                         Words("output-field", {std::string(1, who), Words(work ? "field-work" : "field-personal"),
-                                                line, wrong, setBy})});
     }
     return found;
 }

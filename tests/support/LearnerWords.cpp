@@ -150,8 +150,15 @@ std::string FileNamePart(std::string_view name)
     return part;
 }
 
+// How many files this process has recorded: each finding's file is named
+// after the process and this count.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one count for the process
 std::atomic<unsigned> recorded{0};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, before any test
 bool (*skipRecording)() = nullptr;
+
+// Room for the path of a finding's file, made without operator new.
+constexpr std::size_t kPathRoom = 512;
 
 // The most reports of one tool that one test keeps.
 constexpr int kMostReports = 100;
@@ -229,7 +236,7 @@ void Record(Rank rank, const char* key, const char* text, const char* report, co
     if (skipRecording != nullptr && skipRecording()) {
         return;
     }
-    std::array<char, 512> path{};
+    std::array<char, kPathRoom> path{};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): C's stdio works where operator new may not
     std::snprintf(path.data(), path.size(), "%s/%ld-%04u.txt", RESUME_CLONE_FINDINGS, ProcessId(), recorded++);
     // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
@@ -261,7 +268,7 @@ std::string NewReportFile(std::string_view tool)
     const std::string stem = std::string(RESUME_CLONE_REPORTS) + "/" + FileNamePart(test.empty() ? "program" : test) +
                              "." + FileNamePart(tool);
     for (int n = 1;; ++n) {
-        const std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
+        std::string path = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".txt";
         // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): closed below
         std::FILE* const there = std::fopen(path.c_str(), "rb");
         if (there == nullptr) {

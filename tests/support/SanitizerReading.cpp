@@ -180,11 +180,8 @@ std::string ClassOfDestructor(const std::string& function)
 FrameAt LastLearners(const Frames& frames)
 {
     const auto first = FirstLearners(frames);
-    auto last = first;
-    for (auto frame = first; frame != frames.end(); ++frame) {
-        last = IsLearners(*frame) ? frame : last;
-    }
-    return last;
+    const auto last = std::find_if(frames.rbegin(), frames.rend(), IsLearners);
+    return last == frames.rend() || last.base() - 1 < first ? first : last.base() - 1;
 }
 
 // Where an object was made: the learner's statement that asked for it, and
@@ -193,7 +190,7 @@ std::string MadeBy(const Frames& made, const SourceLines& source)
 {
     const auto first = FirstLearners(made);
     const auto last = LastLearners(made);
-    const std::string asked = Statement(made, last, source);
+    std::string asked = Statement(made, last, source);
     if (first == last || first == made.end()) {
         return asked;
     }
@@ -268,7 +265,7 @@ std::string DeletedThrough(const std::string& code)
 
 Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& source)
 {
-    const FrameAt first = DeleteStatement(stacks.freed, source);
+    const auto first = DeleteStatement(stacks.freed, source);
     Mistake mistake = At("deleted-twice", stacks.access, second, source, {Statement(stacks.freed, first, source)});
     AddMadeAt(mistake, stacks.made, source);
     // Two pointers of one function that held the same object.
@@ -431,7 +428,7 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
     three.access = stacks.empty() ? Frames{} : stacks.front().frames;
     three.freed = FramesTitled(stacks, "freed by thread");
     three.made = FramesTitled(stacks, "allocated by thread");
-    const FrameAt at = FirstLearners(three.access);
+    const auto at = FirstLearners(three.access);
     if (kind == "heap-use-after-free") {
         return FromUseAfterDelete(three, source);
     }
@@ -494,7 +491,7 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
 
 Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
 {
-    const FrameAt last = LastLearners(made);
+    const auto last = LastLearners(made);
     Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
     mistake.values.front() = MadeBy(made, source);
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
@@ -502,8 +499,9 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     // statements that made them.
     mistake.order = direct ? "0 " : "1 ";
     if (last != made.end()) {
+        constexpr std::size_t kDigits = 8;  // a line number, padded so that text order is number order
         mistake.order +=
-            last->file + ":" + std::string(8 - std::min<std::size_t>(8, last->line.size()), '0') + last->line;
+            last->file + ":" + std::string(kDigits - std::min(kDigits, last->line.size()), '0') + last->line;
     }
     return mistake;
 }
@@ -538,7 +536,7 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
 Mistake FromUndefinedBehaviour(const std::string& kind, const std::string& message, const std::string& address,
                                const std::vector<Frame>& stack, const SourceLines& source)
 {
-    const FrameAt at = FirstLearners(stack);
+    const auto at = FirstLearners(stack);
     if (address.find("bebebebe") != std::string::npos || message.find("bebebebe") != std::string::npos) {
         return At("never-set", stack, at, source);
     }

@@ -159,6 +159,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         return 0;
     }
     std::vector<const Group*> ordered;
+    ordered.reserve(groups.size());
     for (const auto& [key, group] : groups) {
         ordered.push_back(&group);
     }
@@ -198,8 +199,8 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> arguments(argv + 1,
-                                             argv + argc);  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): main's arguments
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() == 2 && arguments[0] == "prepare") {
         return Prepare(arguments[1]);
     }
