@@ -25,8 +25,7 @@ declare -A check_needs=() check_what=() check_command=() check_tier=() check_abo
 #   --about     its rough time in a whole run on 15 cores, for --list
 #   NEEDS       between spaces, what it needs, each a word of requirement
 #               below: preset:NAME (all that the preset builds with, read
-#               from CMakePresets.json), a tool, a locale, browser (a
-#               headless Chromium, whichever is there), pinned (its
+#               from CMakePresets.json), a tool, a file, a locale, pinned (its
 #               expectations hold for the toolchain they were measured on
 #               only), check:OTHER (a check that must pass first). The
 #               driver sets the machine up from these, and nothing else.
@@ -117,7 +116,7 @@ declare -A package_of=(
     [c++]=g++ [clang++]=clang [ninja]=ninja-build [readelf]=binutils [nm]=binutils
     [x86_64-w64-mingw32-g++-posix]=g++-mingw-w64-x86-64-posix
     [aarch64-linux-gnu-g++]=g++-aarch64-linux-gnu [arm-linux-gnueabihf-g++]=g++-arm-linux-gnueabihf
-    [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [wine64]=wine64
+    [dot]=graphviz [qemu-aarch64]=qemu-user [qemu-arm]=qemu-user [wine64]=wine64
     [/usr/include/gtest/gtest.h]=libgtest-dev [/usr/src/googletest/CMakeLists.txt]=googletest
     [/usr/share/i18n/locales/zh_CN]=locales
     [/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc]=fonts-noto-cjk
@@ -156,18 +155,10 @@ requirement() {
         want clang++
         compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' >/dev/null ||
             need+=(libclang-rt-14-dev) ;;
-    # A headless Chromium: Debian's, or the Google Chrome that hosted Ubuntu
-    # runners carry (Ubuntu's chromium package is only a way to a snap).
-    browser) [ -n "$(browser)" ] || need+=(chromium) ;;
     locale:*) want_locale "${1#locale:}" ;;
     emulator | pinned | check:*) ;;
     *) echo "ci: a check needs '$1', which requirement in .ci/lib.sh does not know" >&2 && return 1 ;;
     esac
-}
-
-# The browser that a check of rendered pages runs, or nothing.
-browser() {
-    command -v chromium || command -v google-chrome || true
 }
 
 # The locales of wanted_locales that the machine lacks. locale -a lists a

@@ -41,7 +41,7 @@ rest_lint_clean() {
 
 # Every shell file of CI, each with what it sources.
 shell_files_clean() {
-    shellcheck -x .ci/run .ci/lib.sh .ci/checks/*.sh cmake/run-under-wine.sh
+    shellcheck -x .ci/run .ci/lib.sh .ci/checks/*.sh .ci/render-pictures cmake/run-under-wine.sh
 }
 
 check --about "1 min" lint "preset:ci-lint" "clang-tidy and cppcheck find nothing in the program, the model and the tests" \
@@ -51,6 +51,6 @@ check --about "1 s" utf8 "tool:git" "every C++ source and CMake file is valid UT
 check --extra --about "20 s" lint-windows-and-baseline \
     "tests tool:x86_64-w64-mingw32-g++-posix file:/usr/src/googletest/CMakeLists.txt tool:clang-tidy" \
     "clang-tidy finds nothing in the Windows-only code and the cost baseline" rest_lint_clean
-check --about "5 s" shellcheck "tool:shellcheck" "shellcheck finds nothing in .ci/run, .ci/lib.sh, .ci/checks/ and cmake/run-under-wine.sh" \
+check --about "5 s" shellcheck "tool:shellcheck" "shellcheck finds nothing in .ci/run, .ci/lib.sh, .ci/checks/, .ci/render-pictures and cmake/run-under-wine.sh" \
     shell_files_clean
 check --about "1 s" yamllint "tool:yamllint" "the hosted CI workflow is valid YAML" yamllint -d relaxed .github/workflows/ci.yml
