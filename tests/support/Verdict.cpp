@@ -167,7 +167,12 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         if (a->first.rank != b->first.rank) {
             return a->first.rank < b->first.rank;
         }
-        if (!a->first.order.empty() && !b->first.order.empty() && a->first.order != b->first.order) {
+        // A leak follows the mistakes of its rank, which may have caused it,
+        // and leaks come in the order the program made them.
+        if (a->first.order.empty() != b->first.order.empty()) {
+            return a->first.order.empty();
+        }
+        if (a->first.order != b->first.order) {
             return a->first.order < b->first.order;
         }
         return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
