@@ -20,6 +20,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -225,6 +226,29 @@ std::string CurrentTest()
     return test != nullptr ? test : "";
 }
 
+RoomToWrite::RoomToWrite() noexcept
+{
+#if !defined(_WIN32)
+    rlimit size{};
+    if (getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+        limit = static_cast<unsigned long long>(size.rlim_cur);
+        size.rlim_cur = size.rlim_max;
+        raised = setrlimit(RLIMIT_FSIZE, &size) == 0;
+    }
+#endif
+}
+
+RoomToWrite::~RoomToWrite()
+{
+#if !defined(_WIN32)
+    rlimit size{};
+    if (raised && getrlimit(RLIMIT_FSIZE, &size) == 0) {
+        size.rlim_cur = static_cast<rlim_t>(limit);
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+#endif
+}
+
 void SkipRecordingWhen(bool (*skip)())
 {
     skipRecording = skip;
@@ -236,6 +260,7 @@ void Record(Rank rank, const char* key, const char* text, const char* report, co
     if (skipRecording != nullptr && skipRecording()) {
         return;
     }
+    const RoomToWrite room;
     std::array<char, kPathRoom> path{};
     // NOLINTBEGIN(cppcoreguidelines-pro-type-vararg): C's stdio works where operator new may not
     std::snprintf(path.data(), path.size(), "%s/%ld-%04u.txt", RESUME_CLONE_FINDINGS, ProcessId(), recorded++);

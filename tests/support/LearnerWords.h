@@ -56,6 +56,23 @@ void Record(Rank rank, const char* key, const char* text, const char* report, co
 // the child that a death test starts expects the mistake it meets.
 void SkipRecordingWhen(bool (*skip)());
 
+// While it lives, the program may write its findings and reports whatever
+// limit on the size of its files a test gave it (a disk that fills up, on
+// POSIX): it raises the limit that the process may raise, and puts it back.
+class RoomToWrite {
+public:
+    RoomToWrite() noexcept;
+    ~RoomToWrite();
+    RoomToWrite(const RoomToWrite&) = delete;
+    RoomToWrite& operator=(const RoomToWrite&) = delete;
+    RoomToWrite(RoomToWrite&&) = delete;
+    RoomToWrite& operator=(RoomToWrite&&) = delete;
+
+private:
+    unsigned long long limit = 0;
+    bool raised = false;
+};
+
 // A new file under the build folder for a tool's whole report, named after
 // the test that ran and this process; empty where no build folder is known.
 std::string NewReportFile(std::string_view tool);

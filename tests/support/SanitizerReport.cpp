@@ -175,6 +175,7 @@ std::string Shown(const std::string& path)
 std::string Kept(const std::string& tool, const std::string& report)
 {
     const std::string path = learner_words::NewReportFile(tool);
+    const learner_words::RoomToWrite room;
     std::ofstream out(path, std::ios::binary);
     out << report;
     return out ? path : "";
