@@ -59,6 +59,19 @@ bool IsAligned(Form form)
 
 // Says what went wrong and stops the program. fprintf allocates through
 // malloc, not through operator new, so it works from inside operator delete.
+// Records for the verdict what the allocator said: `words`, a line, under
+// the key of the table that they come from.
+void Recorded(const char* key, std::array<char, kWordsRoom>& words) noexcept
+{
+    const std::size_t length = std::min(std::strlen(words.data()), words.size() - 2);
+    words.at(length) = '\n';
+    words.at(length + 1) = '\0';
+    std::array<char, kWordsRoom / 8> named{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
+    std::snprintf(named.data(), named.size(), "allocator %s", key);
+    learner_words::Record(learner_words::Rank::Memory, named.data(), words.data(), "");
+}
+
 // What it says comes from the learner's words (LearnerWords.tsv), put
 // together in fixed storage: `what` is a key of that table.
 [[noreturn]] void Halt(const char* what) noexcept
@@ -67,6 +80,7 @@ bool IsAligned(Form form)
     learner_words::WordsInto(words.data(), words.size(), what);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
     std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
+    Recorded(what, words);
     std::abort();
 }
 
@@ -327,6 +341,7 @@ const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t dire
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
     std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
+    Recorded(madeBy == Form::Single ? "alloc-array-of-one" : "alloc-one-of-array", words);
     std::abort();
 }
 
