@@ -59,6 +59,15 @@ bool IsAligned(Form form)
 
 // Says what went wrong and stops the program. fprintf allocates through
 // malloc, not through operator new, so it works from inside operator delete.
+// "counting allocator: ", in the learner's words, made without operator new:
+// the allocator may be stopping a run while it holds its lock.
+std::array<char, kWordsRoom / 8> Prefix() noexcept
+{
+    std::array<char, kWordsRoom / 8> prefix{};
+    learner_words::WordsInto(prefix.data(), prefix.size(), "alloc-prefix");
+    return prefix;
+}
+
 // Records for the verdict what the allocator said: `words`, a line, under
 // the key of the table that they come from.
 void Recorded(const char* key, std::array<char, kWordsRoom>& words) noexcept
@@ -79,7 +88,7 @@ void Recorded(const char* key, std::array<char, kWordsRoom>& words) noexcept
     std::array<char, kWordsRoom> words{};
     learner_words::WordsInto(words.data(), words.size(), what);
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
-    std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
+    std::fprintf(stderr, "%s%s\n", Prefix().data(), words.data());
     Recorded(what, words);
     std::abort();
 }
@@ -340,7 +349,7 @@ const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t dire
         learner_words::WordsInto(words.data(), words.size(), "alloc-other-form", {Named(madeBy), Named(form), where});
     }
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
-    std::fprintf(stderr, "%s%s\n", learner_words::Opening("alloc-prefix").c_str(), words.data());
+    std::fprintf(stderr, "%s%s\n", Prefix().data(), words.data());
     Recorded(madeBy == Form::Single ? "alloc-array-of-one" : "alloc-one-of-array", words);
     std::abort();
 }
@@ -586,9 +595,9 @@ void SealDeletedBlocks()
     // The words are made now: a use of a sealed block stops the program
     // where nothing may allocate.
     static std::array<char, kWordsRoom> sealed{};
-    const std::string prefix = learner_words::Opening("alloc-prefix");
-    std::memcpy(sealed.data(), prefix.data(), std::min(prefix.size(), sealed.size() - 2));
-    const std::size_t used = std::min(prefix.size(), sealed.size() - 2);
+    const auto prefix = Prefix();
+    const std::size_t used = std::strlen(prefix.data());
+    std::memcpy(sealed.data(), prefix.data(), used);
     learner_words::WordsInto(sealed.data() + used, sealed.size() - used - 1,
                              "alloc-sealed");  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
     std::strncat(sealed.data(), "\n", sealed.size() - std::strlen(sealed.data()) - 1);
