@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
 #include "CountingAllocator.h"
 #include "LearnerWords.h"
@@ -36,17 +39,32 @@ template <typename Cloned> struct DeleteUnlessSource {
 // check that it is another object: a Clone that returns its source would
 // otherwise show up as a change that reaches the source, and as the source
 // deleted twice.
+//
+// A Clone that returns an object of another class ends the test: nothing of
+// the test can use it as a copy, nor delete it (the interface's destructor
+// is protected), so it is kept aside, and the words say what it did.
 template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> CloneOf(const Cloned& source)
 {
-    auto* const clone = static_cast<Cloned*>(source.Clone());
+    ICloneable* const made = source.Clone();
+    if (made != nullptr && made != &source && typeid(*made) != typeid(Cloned)) {
+        const allocations::Unfailing unfailing;
+        const std::string named = CalledIn(&source) == std::string("the résumé") ? "Resume" : "WorkExperience";
+        const std::string words = learner_words::Words("clone-wrong-class", {named + "::Clone", named});
+        learner_words::Record(learner_words::Rank::Operation, ("clone-wrong-class " + named).c_str(),
+                              (words + "\n").c_str(), "");
+        static std::vector<const ICloneable*> keptAside;
+        keptAside.push_back(made);
+        throw std::logic_error(words);
+    }
+    auto* const clone = static_cast<Cloned*>(made);
     if (clone == nullptr || clone == &source) {
         // The report may come while a test makes allocations fail.
         const allocations::Unfailing unfailing;
         const std::string called = CalledIn(&source);
-        const std::string made = called == "the résumé" ? "Resume" : "WorkExperience";
-        const std::string key = (clone == nullptr ? "clone-null " : "clone-itself ") + made;
+        const std::string named = called == "the résumé" ? "Resume" : "WorkExperience";
+        const std::string key = (clone == nullptr ? "clone-null " : "clone-itself ") + named;
         const std::string words =
-            learner_words::Words(clone == nullptr ? "clone-null" : "clone-itself", {made + "::Clone", made});
+            learner_words::Words(clone == nullptr ? "clone-null" : "clone-itself", {named + "::Clone", named});
         learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "");
         ADD_FAILURE() << words;
     }
