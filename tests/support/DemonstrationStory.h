@@ -91,7 +91,42 @@ inline std::string SetBy(const std::string& program, char who, bool work, std::s
     if (changed) {
         return StatementsHolding(program, {name + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")});
     }
-    return StatementsHolding(program, {name + " = ", "Clone("});
+    return learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone",
+                                {StatementsHolding(program, {name + " = ", "Clone("})});
+}
+
+// The place of a function's definition in one of the learner's files
+// beside app/: "model/Resume.cpp:35", found by the line that defines it.
+inline std::string DefinedAt(const std::string& program, const std::string& file, const std::string& definition)
+{
+    const std::string root = program.substr(0, program.rfind("/app/"));
+    std::ifstream in(root + "/" + file);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find(definition) != std::string::npos) {
+            return file + ":" + std::to_string(number);
+        }
+    }
+    return file;
+}
+
+// The statement of app/main.cpp that prints line n: the Display call of
+// its résumé, the (n / 2 + 1)th of them.
+inline std::string PrintedBy(const std::string& program, std::size_t n)
+{
+    std::ifstream in(program);
+    int number = 0;
+    std::size_t calls = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.find("->Display(") != std::string::npos && line.find("//") == std::string::npos &&
+            calls++ == n / 2) {
+            return learner_words::Words("statement",
+                                        {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
+        }
+    }
+    return learner_words::Words("output-no-statement", {"->Display("});
 }
 
 // The résumé that line n (0-based) of the six is about, and whether it is
@@ -160,20 +195,52 @@ inline Finding LineMistake(const std::vector<std::string>& want, const std::vect
 }
 
 // Each line of the output that differs from the expected lines, told as
-// its résumé's mistake; a line that is missing is said once.
+// its résumé's mistake, and once for a mistake that shows in every line of
+// a kind; a line that is missing is said once.
 inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual, const std::string& program)
 {
+    using learner_words::Words;
     const std::vector<std::string> want = LinesOf(expected);
     const std::vector<std::string> got = LinesOf(actual);
     std::vector<Finding> found;
     if (got.size() < want.size()) {
-        found.push_back({"output-short", learner_words::Words("output-short", {std::to_string(got.size()),
-                                                                               std::to_string(want.size())})});
+        found.push_back({"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
     }
+    const auto differs = [&](std::size_t n) { return n < want.size() && n < got.size() && want[n] != got[n]; };
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
-        if (want[n] != got[n] && FieldsOf(want[n]) != FieldsOf(got[n])) {
-            found.push_back(LineMistake(want, got, n, program));
+        if (!differs(n)) {
+            continue;
         }
+        const std::string part = n % 2 == 1 ? "work" : "personal";
+        // A line that is another résumé's, whole: the wrong résumé printed.
+        std::size_t other = n % 2;
+        while (other < want.size() && (other == n || got[n] != want[other])) {
+            other += 2;
+        }
+        if (other < want.size()) {
+            found.push_back({"output-other-resume " + std::to_string(n),
+                             Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
+                                                           std::string(1, WhoseLine(other)), PrintedBy(program, n)})});
+            continue;
+        }
+        // Every résumé's line of this kind wrong: what they share is the
+        // code that prints them all.
+        if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4)) {
+            if (n < 2) {
+                found.push_back({"output-every-" + part,
+                                 Words("output-every-line", {Words("field-" + part), std::to_string(n + 1),
+                                                             Readable(got[n]), Readable(want[n]),
+                                                             DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
+            }
+            continue;
+        }
+        if (FieldsOf(want[n]) == FieldsOf(got[n])) {
+            found.push_back({"output-layout " + part,
+                             Words("output-layout", {std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
+                                                     DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
+            continue;
+        }
+        found.push_back(LineMistake(want, got, n, program));
     }
     return found;
 }
