@@ -120,10 +120,9 @@ inline std::string PrintedBy(const std::string& program, std::size_t n)
     std::size_t calls = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (line.find("->Display(") != std::string::npos && line.find("//") == std::string::npos &&
-            calls++ == n / 2) {
-            return learner_words::Words("statement",
-                                        {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
+        if (line.find("->Display(") != std::string::npos && line.find("//") == std::string::npos && calls++ == n / 2) {
+            return learner_words::Words(
+                "statement", {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
         }
     }
     return learner_words::Words("output-no-statement", {"->Display("});
@@ -194,6 +193,28 @@ inline Finding LineMistake(const std::vector<std::string>& want, const std::vect
             Words("output-field", {std::string(1, who), Words("field-" + part), line, wrong, setBy})};
 }
 
+// Whether lines i and j are wrong in the same fields, each such field got
+// the same value in both.
+inline bool SameFieldsWrong(const std::vector<std::string>& want, const std::vector<std::string>& got, std::size_t i,
+                            std::size_t j)
+{
+    const std::vector<std::string> wantI = FieldsOf(want[i]);
+    const std::vector<std::string> wantJ = FieldsOf(want[j]);
+    const std::vector<std::string> gotI = FieldsOf(got[i]);
+    const std::vector<std::string> gotJ = FieldsOf(got[j]);
+    if (wantI.size() != wantJ.size() || gotI.size() != gotJ.size()) {
+        return false;
+    }
+    for (std::size_t f = 0; f < wantI.size(); ++f) {
+        const std::string valueI = f < gotI.size() ? gotI[f] : "";
+        const std::string valueJ = f < gotJ.size() ? gotJ[f] : "";
+        if ((valueI != wantI[f]) != (valueJ != wantJ[f]) || (valueI != wantI[f] && valueI != valueJ)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Each line of the output that differs from the expected lines, told as
 // its résumé's mistake, and once for a mistake that shows in every line of
 // a kind; a line that is missing is said once.
@@ -204,7 +225,8 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     const std::vector<std::string> got = LinesOf(actual);
     std::vector<Finding> found;
     if (got.size() < want.size()) {
-        found.push_back({"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
+        found.push_back(
+            {"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
     }
     const auto differs = [&](std::size_t n) { return n < want.size() && n < got.size() && want[n] != got[n]; };
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
@@ -212,12 +234,19 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             continue;
         }
         const std::string part = n % 2 == 1 ? "work" : "personal";
-        // A line that is another résumé's, whole: the wrong résumé printed.
+        // A résumé's two lines that are another's, printed right elsewhere:
+        // the wrong résumé printed here.
+        const std::size_t pair = n - n % 2;
         std::size_t other = n % 2;
-        while (other < want.size() && (other == n || got[n] != want[other])) {
+        const auto printsOther = [&](std::size_t m) {
+            const std::size_t theirs = m - m % 2;
+            return theirs != pair && got[pair] == want[theirs] && got[pair + 1] == want[theirs + 1] &&
+                   got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1];
+        };
+        while (other < want.size() && !printsOther(other)) {
             other += 2;
         }
-        if (other < want.size()) {
+        if (pair + 1 < got.size() && other < want.size()) {
             found.push_back({"output-other-resume " + std::to_string(n),
                              Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
                                                            std::string(1, WhoseLine(other)), PrintedBy(program, n)})});
@@ -227,11 +256,27 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         // code that prints them all.
         if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4)) {
             if (n < 2) {
-                found.push_back({"output-every-" + part,
-                                 Words("output-every-line", {Words("field-" + part), std::to_string(n + 1),
-                                                             Readable(got[n]), Readable(want[n]),
-                                                             DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
+                found.push_back(
+                    {"output-every-" + part,
+                     Words("output-every-line",
+                           {Words("field-" + part), std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
+                            DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
             }
+            continue;
+        }
+        // Both clones wrong the same way, and their source right: what they
+        // share is the Clone that made them.
+        const std::size_t first = n % 2 + 2;
+        const bool clonesAlike = !differs(n % 2) && differs(first) && differs(first + 2) && !(n == first + 2) &&
+                                 FieldsOf(got[first]).size() == FieldsOf(got[first + 2]).size();
+        if (clonesAlike && SameFieldsWrong(want, got, first, first + 2)) {
+            found.push_back({"output-clones " + part,
+                             Words("output-clones",
+                                   {Words("field-" + part), std::to_string(first + 1), std::to_string(first + 3),
+                                    Readable(got[first]), Readable(want[first]),
+                                    DefinedAt(program, n % 2 == 1 ? "model/WorkExperience.cpp" : "model/Resume.cpp",
+                                              n % 2 == 1 ? "WorkExperience::Clone(" : "Resume::Clone(")})});
+            n += 2;
             continue;
         }
         if (FieldsOf(want[n]) == FieldsOf(got[n])) {
