@@ -246,7 +246,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         while (other < want.size() && !printsOther(other)) {
             other += 2;
         }
-        if (pair + 1 < got.size() && other < want.size()) {
+        // Unless the statement that should change this line is missing: then
+        // the résumé is left as the copy it was made.
+        const bool ownChangeThere =
+            SetBy(program, WhoseLine(n), n % 2 == 1, 1) != SetBy("", WhoseLine(n), n % 2 == 1, 1);
+        if (pair + 1 < got.size() && other < want.size() && ownChangeThere) {
             found.push_back({"output-other-resume " + std::to_string(n),
                              Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
                                                            std::string(1, WhoseLine(other)), PrintedBy(program, n)})});
