@@ -153,9 +153,29 @@ void OnSignal(int signal, siginfo_t* info, void* /*context*/)
 
 // Each test's name, in the environment that the programs it starts
 // inherit: what they record for the verdict is counted against it.
+// Its first failure is recorded too: the verdict shows it for a failed test
+// that met no mistake that it names.
 class NamesEachTest : public testing::EmptyTestEventListener {
+    void OnTestPartResult(const testing::TestPartResult& result) override
+    {
+        if (!result.failed() || failureRecorded) {
+            return;
+        }
+        failureRecorded = true;
+        const std::string summary = result.summary();
+        const std::string where = result.file_name() == nullptr
+                                      ? std::string()
+                                      : std::string(result.file_name()) + ":" + std::to_string(result.line_number());
+        const std::string words = where + ": " + summary.substr(0, summary.find('\n')) + "\n";
+        const std::string key = "failure " + learner_words::CurrentTest();
+        learner_words::Record(learner_words::Rank::Failure, key.c_str(), words.c_str(), "");
+    }
+
+    bool failureRecorded = false;
+
     void OnTestStart(const testing::TestInfo& test) override
     {
+        failureRecorded = false;
         const std::string name = std::string(test.test_suite_name()) + "." + test.name();
 #if defined(_WIN32)
         _putenv_s("RESUME_CLONE_TEST", name.c_str());

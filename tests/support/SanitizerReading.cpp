@@ -127,9 +127,11 @@ std::string Statement(const Frames& frames, FrameAt at, const SourceLines& sourc
     return code.empty() ? where : Words("statement", {code, where});
 }
 
+// What tells a mistake's place apart: the learner's statement; all places
+// in the tests' own code are one, since what the learner did is the same.
 std::string PlaceKey(FrameAt at, const Frames& frames)
 {
-    return at == frames.end() ? "?" : at->file + ":" + at->line;
+    return at == frames.end() ? "?" : IsLearners(*at) ? at->file + ":" + at->line : "tests";
 }
 
 bool HoldsDelete(const std::string& code)
@@ -420,7 +422,7 @@ Mistake FreedNotDeleted(const Stacks& stacks, const SourceLines& source)
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): one branch for each kind of report
-Mistake FromAddressReport(const std::string& report, std::string_view root, const SourceLines& source)
+Mistake FromAddressReportAlone(const std::string& report, std::string_view root, const SourceLines& source)
 {
     const std::string kind = KindOf(report);
     const std::vector<Stack> stacks = StacksOf(report, root);
@@ -487,6 +489,40 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
         return At(kind, three.access, kind == "stack-overflow" ? at : DeleteStatement(three.access, source), source);
     }
     return At("found-by-address", three.access, at, source, {kind.empty() ? "?" : kind});
+}
+
+namespace {
+
+// Where an address that is no object of the heap lies, as a detail: a
+// global or static variable, with where it is defined, or a local one.
+void AddWhereTheAddressIs(Mistake& mistake, const std::string& report, std::string_view root)
+{
+    static const std::regex kGlobal(R"(global variable '([^']*)' defined in '([^':]*):(\d+))");
+    std::smatch global;
+    const std::string line = LineHolding(report, "global variable '");
+    if (std::regex_search(line, global, kGlobal)) {
+        mistake.details.push_back(
+            {"a-global", {std::string(global[1]) + "\x1f" + Relative(global[2], root) + ":" + std::string(global[3])}});
+        return;
+    }
+    if (report.find("is located in stack of thread") != std::string::npos) {
+        const Local local = LocalOf(report, root);
+        if (!local.name.empty()) {
+            mistake.details.push_back({"a-local", {local.name + "\x1f" + local.function}});
+        }
+    }
+}
+
+}  // namespace
+
+Mistake FromAddressReport(const std::string& report, std::string_view root, const SourceLines& source)
+{
+    Mistake mistake = FromAddressReportAlone(report, root, source);
+    // A delete of what no new made: say what it was.
+    if (mistake.kind == "bad-free") {
+        AddWhereTheAddressIs(mistake, report, root);
+    }
+    return mistake;
 }
 
 Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)

@@ -36,6 +36,9 @@ using learner_words::Words;
 // screen; the rest are counted.
 constexpr std::size_t kMostNamed = 5;
 
+// The rank of a test's own first failure (learner_words::Rank::Failure).
+constexpr int kFailureRank = static_cast<int>(learner_words::Rank::Failure);
+
 struct Finding {
     int rank = 0;
     std::string key;
@@ -137,9 +140,15 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
     std::sort(all.begin(), all.end(), [](const Finding& a, const Finding& b) { return a.file < b.file; });
     std::map<std::string, Group> groups;
     std::set<std::string> explained;
+    std::map<std::string, std::string> firstFailure;
     for (const Finding& finding : all) {
         // A test that passed met what it looked for: a death test, say.
         if (failed.count(finding.test) == 0) {
+            continue;
+        }
+        // A test's own first failure is shown only where it met no mistake.
+        if (finding.rank == kFailureRank) {
+            firstFailure.emplace(finding.test, finding.text);
             continue;
         }
         Group& group = groups[finding.key];
@@ -195,6 +204,10 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         said += Words(ordered.empty() ? "verdict-unexplained" : "verdict-others",
                       {std::to_string(others.size()), others.front()}) +
                 "\n";
+        for (std::size_t i = 0; i < others.size() && i < kMostNamed; ++i) {
+            const auto failure = firstFailure.find(others[i]);
+            said += "   " + others[i] + (failure == firstFailure.end() ? "\n" : ": " + failure->second);
+        }
     }
     std::cout << learner_words::ForConsole(said) << std::flush;
     return 0;
