@@ -118,10 +118,27 @@ std::string CodeAt(const SourceLines& source, const Frame& frame)
     return source && !frame.file.empty() ? source(frame.file, frame.line) : "";
 }
 
+// A frame at a class's first line runs what the compiler wrote for it (a
+// copy constructor, a destructor): the learner's statement is the next of
+// their frames, which called it.
+FrameAt Written(const Frames& frames, FrameAt at, const SourceLines& source)
+{
+    const auto isClassLine = [&source](const Frame& frame) {
+        const std::string code = CodeAt(source, frame);
+        return StartsWith(code, "class ") || StartsWith(code, "struct ");
+    };
+    if (at == frames.end() || !isClassLine(*at)) {
+        return at;
+    }
+    const auto next = std::find_if(std::next(at), frames.end(), IsLearners);
+    return next == frames.end() ? at : next;
+}
+
 // A statement of the learner's: "`delete b;` at app/main.cpp:51 in main",
 // or only the place where its text cannot be read.
 std::string Statement(const Frames& frames, FrameAt at, const SourceLines& source)
 {
+    at = Written(frames, at, source);
     const std::string where = WhereFrom(frames, at);
     const std::string code = at == frames.end() ? "" : CodeAt(source, *at);
     return code.empty() ? where : Words("statement", {code, where});
