@@ -207,7 +207,7 @@ FrameAt LastLearners(const Frames& frames)
 // the statement of theirs that made it, when that is another.
 std::string MadeBy(const Frames& made, const SourceLines& source)
 {
-    const auto first = FirstLearners(made);
+    const auto first = Written(made, FirstLearners(made), source);
     const auto last = LastLearners(made);
     std::string asked = Statement(made, last, source);
     if (first == last || first == made.end()) {
