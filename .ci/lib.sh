@@ -122,13 +122,19 @@ declare -A package_of=(
     [/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc]=fonts-noto-cjk
 )
 
-# What one check lacks, found by requirement: packages, and locales.
+# What one check lacks, found by requirement: packages, and locales. A
+# command is looked for on PATH, a file only by its absolute path: the
+# project's folder cmake/ is not CMake.
 need=()
 wanted_locales=()
 want() {
     local found="$1"
     [ "$1" != wine64 ] || found="$wine"
-    command -v "$found" >/dev/null 2>&1 || [ -e "$found" ] || need+=("${package_of[$1]:-$1}")
+    if [[ "$found" == /* ]]; then
+        [ -e "$found" ] || need+=("${package_of[$1]:-$1}")
+    else
+        command -v "$found" >/dev/null 2>&1 || need+=("${package_of[$1]:-$1}")
+    fi
 }
 want_locale() {
     wanted_locales+=("$1")

@@ -290,12 +290,19 @@ check --about "1 s" chinese-prose "" \
 # HACKING.md names only what exists: every file it gives (a path in
 # backquotes, or a line of its layout of tests/support/), every preset, and
 # the commands it shows that change nothing run. A name that git ignores
-# (CMakeUserPresets.json) is one that a maintainer makes.
+# (CMakeUserPresets.json) is one that a maintainer makes. Its table of
+# presets has a row for each preset that a maintainer can choose (every
+# configure preset that is not hidden).
 # shellcheck disable=SC2016
 hacking_is_true() {
     local name status=0 presets
     presets="$(perl -MJSON::PP -e 'local $/; print "$_->{name}\n" for @{ decode_json(<STDIN>)->{configurePresets} }' \
         <CMakePresets.json)" || return 1
+    while IFS= read -r name; do
+        awk '/^## Presets/ { on = 1; next } on && /^## / { exit } on' HACKING.md | grep -qF "| \`$name\` |" ||
+            { echo "HACKING.md's table of presets has no row for $name, a preset of CMakePresets.json"; status=1; }
+    done < <(perl -MJSON::PP -e 'local $/; print "$_->{name}\n" for grep { !$_->{hidden} } @{ decode_json(<STDIN>)->{configurePresets} }' \
+        <CMakePresets.json)
     while IFS= read -r name; do
         [ -e "$name" ] || git check-ignore -q "$name" || { echo "HACKING.md names $name, which is not in the tree"; status=1; }
     done < <(prose_of HACKING.md | grep -o '`[^`]*`' | tr -d '`' | grep -E '^\.?[A-Za-z0-9_./-]+\.(h|cpp|cmake|json|md|sh|pl|yml|txt|out)$|^[a-z.]+/[A-Za-z0-9_./-]*$|^\.ci/[a-z-]+$' | grep -v '^/' | sort -u
@@ -323,7 +330,7 @@ quotes_rewrite_to_themselves() {
 }
 
 check --about "1 s" hacking-true "tool:git" \
-    "HACKING.md names only files and presets that exist, has a line for each file of tests/support/, and its --list runs" \
+    "HACKING.md names only files and presets that exist, has a row for each preset and a line for each file of tests/support/, and its --list runs" \
     hacking_is_true
 check --about "1 s" readme-quotes-rewritten "" \
     "bash .ci/rewrite-readme-quotes, run on the tree, leaves the READMEs and the examples' READMEs as they are" \

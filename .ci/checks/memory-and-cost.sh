@@ -52,11 +52,20 @@ counted() {
     fi
 }
 
-# The model's own work is small: inside main, the demonstration takes at
-# most 8,000 instructions more than printing its six lines with no model
-# (about 6,900 now, so twice the work fails), and the whole run, start-up
-# included, stays within 3% of the plain one, so no set-up step hides before
-# main either.
+# The model's own work is small. What is measured: the instructions that
+# valgrind counts inside main, the demonstration's less those of the cost
+# baseline, which prints the same six lines with no model behind them; what
+# is left is the model's making, cloning, setting, joining of strings and
+# deleting. The limit sits half-way between what an honest change costs and
+# what a real doubling costs, as measured on the pinned toolchain: today's
+# model takes 6,774; with one more string field on the personal line
+# (set, cloned and printed) 9,136; with all of its work done twice (a second
+# a, b and c made, cloned, shown to a stream with no buffer and deleted)
+# 13,628. So 11,400: one new field passes, twice the work fails, and a second
+# new field is the time to measure again and move the limit. Beside it, the
+# whole run, start-up included, stays within 3% of the baseline's, so that no
+# set-up step hides before main either.
+cost_limit_in_main=11400
 costs_little_more_than_plain_output() {
     local plain program plain_main program_main
     ensure_plain_build && write_lines_header "$here" &&
@@ -69,8 +78,27 @@ costs_little_more_than_plain_output() {
         echo "instructions in main: plain output $plain_main, demonstration $program_main" &&
         echo "instructions in all: plain output $plain, demonstration $program" &&
         counted "$plain" && counted "$program" && counted "$plain_main" && counted "$program_main" &&
-        [ $((program_main - plain_main)) -le 8000 ] &&
-        [ $((program * 100)) -le $((plain * 103)) ]
+        within_cost_limit $((program_main - plain_main)) &&
+        within_start_up_limit "$program" "$plain"
+}
+within_cost_limit() {
+    [ "$1" -le "$cost_limit_in_main" ] && return 0
+    echo "The model's own work inside main is $1 instructions, more than its limit of $cost_limit_in_main."
+    echo "Measured: valgrind's count of instructions in the demonstration's main, less the count in"
+    echo "the main of .ci/cost-baseline.cpp, which prints the same six lines with no model."
+    echo "Why $cost_limit_in_main: it is half-way between one new string field (9,136 when the limit was set) and the"
+    echo "model's work done twice (13,628); the comment above costs_little_more_than_plain_output in"
+    echo ".ci/checks/memory-and-cost.sh gives the measurements. If the work grew for a reason (a"
+    echo "second new field, say), measure again as it says and move the limit with the new figures."
+    return 1
+}
+within_start_up_limit() {
+    [ $(($1 * 100)) -le $(($2 * 103)) ] && return 0
+    echo "The whole run takes $1 instructions, more than 3% above plain output's $2."
+    echo "Measured: valgrind's count of every instruction of each run, the dynamic linker's and"
+    echo "the start-up's included. Why 3%: the model's own work is a small share of the whole"
+    echo "(about 1% when it was set), so a step that runs before main and is not the model's shows here."
+    return 1
 }
 
 check --extra --about "2 s" valgrind-demonstration "build tool:valgrind" "valgrind: no memory error and no leaked block in the demonstration" \
@@ -79,5 +107,5 @@ check --extra --about "3 s" valgrind-allocation-tests "preset:ci-gcc tool:valgri
     "valgrind: the allocation tests pass, their own operator new in place of valgrind's, with no memory error" \
     valgrind_allocation_tests
 check --about "3 s" cost "build tool:valgrind pinned" \
-    "the model's own work is at most 8,000 instructions, and the whole run within 3% of plain output" \
+    "the model's own work is at most 11,400 instructions (one new field passes, twice the work fails), and the whole run within 3% of plain output" \
     costs_little_more_than_plain_output

@@ -3,9 +3,10 @@
 // Runs a program as a child process for the tests, with its three standard
 // streams wired as a test asks, every wait and write under a deadline, and
 // the child's own children ended with it, on the model of Python's
-// subprocess. No packaged process library reaches every compiler that the
-// tests run on (GCC, Clang, AppleClang, MSVC, MinGW-w64 under Wine); one
-// implementation file serves each platform family.
+// subprocess. Debian 12 packages Boost.Process (libboost1.81-dev) for its own
+// compilers, but no MinGW-w64 build of it or of any other C++ process
+// library, and the Windows tests are cross-built with MinGW-w64 and run
+// under Wine; one implementation file serves each platform family.
 
 #include <chrono>
 #include <cstddef>
