@@ -19,8 +19,9 @@
 #              two code lines of README.md's first cpp block), in the file that
 #              step 1 names
 #   copyable   step 4: "remove the four `X` lines from `FILE`"
-#   unflushed  the shallow edit, and then the questions' "Try it: with `NEW` in
-#              place of `OLD` in `PLACE`"
+#   unflushed  the shallow edit, and then the "Try it: with `NEW` in place of
+#              `OLD` in `PLACE`" of NOTES.md, the learners' notes that README.md's
+#              questions link to
 #   mistake-N  row N of step 5's table ("| The mistake | ..."): the first cell
 #
 # To add a mistake, add a row to that table (and its translation to
@@ -45,6 +46,7 @@ use open qw(:std :encoding(UTF-8));
 
 my $readme = 'README.md';
 my $translation = 'README.zh-CN.md';
+my $notes = 'NOTES.md';
 my @learner_files = sort(glob('model/*.h'), glob('model/*.cpp'), glob('app/*.cpp'));
 
 sub read_lines {
@@ -95,12 +97,13 @@ sub paragraph_at {
     };
 }
 
-# The words of a list item from line $i on: its lines up to a blank one or
-# the next item.
+# The words of a list item or a paragraph of LINES (README.md's unless
+# given) from line $i on: its lines up to a blank one or the next item.
 sub item_at {
-    my ($i) = @_;
-    my @words = ($md[$i]);
-    for ($i++; $i <= $#md && $md[$i] =~ /\S/ && $md[$i] !~ /^\s*- /; $i++) { push @words, trim($md[$i]) }
+    my ($i, @lines) = @_;
+    @lines = @md unless @lines;
+    my @words = ($lines[$i]);
+    for ($i++; $i <= $#lines && $lines[$i] =~ /\S/ && $lines[$i] !~ /^\s*- /; $i++) { push @words, trim($lines[$i]) }
     return join ' ', @words;
 }
 
@@ -118,14 +121,16 @@ sub item_at {
     };
 }
 
-# The questions' "Try it: with `NEW` in place of `OLD` in `PLACE`", on the
-# shallow copy.
+# The question on std::endl, which README.md's questions link to in the
+# learners' notes: its "Try it: with `NEW` in place of `OLD` in `PLACE`", on
+# the shallow copy.
 {
-    my ($at) = grep { $md[$_] =~ /Try it: with / } 0 .. $#md;
-    my $phrase = defined $at && item_at($at) =~ /Try it: with (.*?), the / ? $1 : '';
+    my @notes = -f $notes ? read_lines($notes) : ();
+    my ($at) = grep { $notes[$_] =~ /Try it: with / } 0 .. $#notes;
+    my $phrase = defined $at && item_at($at, @notes) =~ /Try it: with (.*?), the / ? $1 : '';
     push @edits, {
-        name => 'unflushed', line => defined $at ? $at + 1 : 0, words => $phrase, after => 'shallow',
-        problem => $phrase ? undef : 'the questions should say "Try it: with `NEW` in place of `OLD` in `PLACE`, the ..."',
+        name => 'unflushed', line => defined $at ? $at + 1 : 0, page => $notes, words => $phrase, after => 'shallow',
+        problem => $phrase ? undef : "$notes should say \"Try it: with `NEW` in place of `OLD` in `PLACE`, the ...\"",
         phrase => $phrase,
     };
 }
@@ -389,7 +394,7 @@ if ($command eq 'list') {
     for my $edit (@edits) {
         %files = ();
         my $touched = eval { make_edit($edit) };
-        print "$edit->{name}\t$readme:$edit->{line}\t", $touched ? $touched->[0] : '?', "\t$edit->{words}\n";
+        print "$edit->{name}\t", $edit->{page} // $readme, ":$edit->{line}\t", $touched ? $touched->[0] : '?', "\t$edit->{words}\n";
     }
     exit 0;
 }
@@ -419,7 +424,7 @@ if ($command eq 'check') {
             1;
         };
         next if $ok;
-        print "$readme:$edit->{line}: $edit->{words}\n    the code no longer matches: $@";
+        print $edit->{page} // $readme, ":$edit->{line}: $edit->{words}\n    the code no longer matches: $@";
         $failed{ $edit->{name} } = $bad = 1;
     }
     for my $problem (translation_problems()) {
@@ -431,7 +436,7 @@ if ($command eq 'check') {
 }
 if ($command eq 'apply') {
     my ($edit) = grep { $_->{name} eq ($ARGV[0] // '') } @edits or die "no edit named " . ($ARGV[0] // '') . "\n";
-    my $touched = eval { make_edit($edit) } or die "$readme:$edit->{line}: $edit->{words}: $@";
+    my $touched = eval { make_edit($edit) } or die(($edit->{page} // $readme) . ":$edit->{line}: $edit->{words}: $@");
     for my $file (sort keys %files) {
         open my $out, '>', $file or die "cannot write $file: $!\n";
         print $out "$_\n" for @{ $files{$file} };

@@ -21,6 +21,9 @@ public:
     Resume(Resume&&) = delete;
     Resume& operator=(Resume&&) = delete;
 
+    // All or nothing: each setter's strings are made before it runs (they are
+    // its parameters), and it only moves them in, which cannot fail. So a
+    // call that runs out of memory leaves the résumé as it was.
     void SetPersonalInfo(std::string newSex, std::string newAge);
     void SetWorkExperience(std::string workDate, std::string company);
 

@@ -34,7 +34,7 @@ blocks_of() {
 # where the English page folds them.
 readmes_agree() {
     local english chinese page status=0
-    for page in README.md examples/README.md; do
+    for page in README.md NOTES.md examples/README.md; do
         english="$(commands_of "$page")" && chinese="$(commands_of "${page%.md}.zh-CN.md")" || return 1
         if [ -z "$english" ] || ! diff <(echo "$english") <(echo "$chinese"); then
             echo "${page%.md}.zh-CN.md shows other commands than $page"
@@ -49,8 +49,9 @@ readmes_agree() {
 }
 
 # Every step of "Break it yourself" has a form for cmd: each sh block of that
-# section is followed by a fold (<details>), and a cmd block (bat) in such a
-# fold runs the same commands as the sh block before it, in the same order,
+# section is followed by a fold (<details>), and a cmd block (bat) in a fold
+# of that section runs the same commands as the sh block before it (the
+# folds of "Run it" hold Windows' own build), in the same order,
 # on the same files. What may differ is each shell's own: \ for /, .exe, <NUL
 # for </dev/null, the echo that shows the status, bash's iconv for a
 # terminal that reads UTF-8 (a console at code page 936 shows GBK itself),
@@ -111,7 +112,7 @@ cmd_blocks_match_bash() {
                         }
                     }
                     if ($lang eq "sh") { $bash = [@body]; $bash_at = $start }
-                    if ($lang eq "bat" && $fold) {
+                    if ($lang eq "bat" && $fold && $in_section) {
                         for my $i (0 .. $#body) {
                             next unless $body[$i] =~ /%ERRORLEVEL%/i && $body[$i] !~ /^echo %ERRORLEVEL%$/i;
                             printf "%s:%d: %%ERRORLEVEL%% is not on a line of its own: %s\n", $page, $start + $i + 1, $body[$i];
@@ -192,7 +193,8 @@ prose_of() {
 
 # Chinese prose as a browser shows it well, in a Chinese learner's terms: no
 # line break between two Chinese characters (a browser shows one as a
-# space), Chinese quotation marks, not ASCII ones, around Chinese text, bold
+# space), Chinese quotation marks, not ASCII ones, around Chinese text (a
+# code span keeps its own), bold
 # run-in headings that end in a colon and a space (GitHub shows the
 # asterisks of one that a Chinese character follows), no italics,
 # and none of the words that mean something else here: 命名构造函数 (the
@@ -201,18 +203,20 @@ prose_of() {
 # 代码副本 and 检出 (a git clone is a 工作副本), 封存 (a freed block is
 # marked 禁止访问), 版本 for a build (a build is a 构建; 版本 is a version,
 # or a variant of the code), and word-for-word English (一声不响, 撞上了它,
-# 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型, 这一课). README.zh-CN.md
-# names a double delete, a dangling pointer and a smart pointer as Chinese
-# textbooks do: 重复释放, 悬垂指针, 智能指针.
+# 栽在它上面, 收场, 亲自删除, 以状态 1 退出, 本模型, 这一课), and one term for
+# each idea, not a second that drifts from it: 深拷贝 (not 深克隆), 原简历 (not
+# 源简历), 释放后使用 (not 释放后又被使用). README.zh-CN.md names a double
+# delete, a dangling pointer (with its other names, 空悬指针 and 悬空指针) and a
+# smart pointer as Chinese textbooks do: 重复释放, 悬垂指针, 智能指针.
 chinese_prose_reads_well() {
     local page status=0
-    for page in README.zh-CN.md examples/README.zh-CN.md docs/memory.zh-CN.md; do
+    for page in README.zh-CN.md NOTES.zh-CN.md examples/README.zh-CN.md docs/memory.zh-CN.md; do
         prose_of "$page" | chinese_reads_well || { echo "in $page"; status=1; }
     done
     # The tests' words for a Chinese learner: the table's third column.
     awk -F '\t' '!/^#/ && NF >= 3 { print $3; print "" }' tests/support/LearnerWords.tsv | chinese_reads_well ||
         { echo "in the Chinese column of tests/support/LearnerWords.tsv"; status=1; }
-    for term in 重复释放 悬垂指针 智能指针; do
+    for term in 重复释放 悬垂指针 空悬指针 悬空指针 智能指针; do
         grep -qF "$term" README.zh-CN.md || { echo "README.zh-CN.md never says $term"; status=1; }
     done
     return "$status"
@@ -222,14 +226,16 @@ chinese_reads_well() {
         BEGIN { $han = qr/[\x{3000}-\x{303F}\x{4E00}-\x{9FFF}\x{FF00}-\x{FFEF}]/; $bad = 0; $last = "" }
         chomp;
         if ($last =~ /$han$/ && /^$han/) { print "a line break between two Chinese characters: $last|$_\n"; $bad = 1 }
-        if (/"[^"]*$han[^"]*"/) { print "ASCII quotes around Chinese: $_\n"; $bad = 1 }
         if (/\*\*[^*]*。\*\*/) { print "a bold run-in heading that ends in 。, not ：: $_\n"; $bad = 1 }
         if (/\*\*[^*]*：\*\*\S/) { print "no space after a bold run-in heading, whose asterisks GitHub then shows: $_\n"; $bad = 1 }
+        # Code spans aside: a C++ literal ("男") keeps its ASCII quotes.
         ($text = $_) =~ s/`[^`]*`//g;
+        if ($text =~ /"[^"]*$han[^"]*"/) { print "ASCII quotes around Chinese: $_\n"; $bad = 1 }
         if ($text =~ /(?<!\*)\*(?!\*)[^*]*$han[^*]*(?<!\*)\*(?!\*)/) { print "italic Chinese: $_\n"; $bad = 1 }
         if (/(命名构造函数|测试版本|原件|字段|删除两次|重复删除|代码副本|检出|封存)/) { print "a term that misleads here ($1): $_\n"; $bad = 1 }
         if (/((?:计数|调试|发布|优化|[Ss]anitizer|Release|Debug|RelWithDebInfo|dev) ?版本)/) { print "版本 for a build, which is a 构建 ($1): $_\n"; $bad = 1 }
         if (/(一声不响|撞上了它|栽在它上面|收场|亲自删除|以状态 ?\d+ ?退出|本模型|这一课)/) { print "English word for word ($1): $_\n"; $bad = 1 }
+        if (/(深克隆|源简历|释放后又被使用)/) { print "a term that drifts from the one these pages use (深拷贝, 原简历, 释放后使用): $1: $_\n"; $bad = 1 }
         $last = $_;
         END { exit $bad }'
 }
@@ -266,7 +272,7 @@ memory_pictures_hold() {
 
 check --about "1 s" readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
 check --about "1 s" learner-edits "" \
-    "each edit that README.md tells a learner to make (steps 1, 4 and 5, the questions' \"Try it\") matches the code, and its translation quotes the same code" \
+    "each edit that README.md tells a learner to make (steps 1, 4 and 5, and the \"Try it\" of NOTES.md) matches the code, and its translation quotes the same code" \
     perl .ci/learner-edits.pl check
 check --about "1 s" readme-output "" \
     "both READMEs quote the six lines as the fixture has them (output block, deep column, diagram)" \

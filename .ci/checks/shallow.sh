@@ -110,8 +110,9 @@ failed_tests_said_why() {
                if (!seen) { print "no test failed"; silent = 1 }; exit silent }' "$1"
 }
 
-# The questions' experiment: "\n" in place of std::endl as well, and the
-# piped lines die with the crash.
+# The experiment of the learners' notes (NOTES.md, the question on
+# std::endl): "\n" in place of std::endl as well, and the piped lines die
+# with the crash.
 make_unflushed() {
     learner_edit unflushed
 }
@@ -122,7 +123,7 @@ unflushed_lines_die() {
         { in_tree unflushed build/dev/resume-clone </dev/null >"$here/unflushed.out"; status=$?; } &&
         expect "the program to end with status 139 (it ended with $status)" [ "$status" -eq 139 ] &&
         expect "no line to reach the pipe" fails test -s "$here/unflushed.out" &&
-        expect "README.md to say that the pipe 'shows none of the six' lines" grep -F 'shows none of the six' README.md
+        expect "NOTES.md to say that the pipe 'shows none of the six' lines" grep -F 'shows none of the six' NOTES.md
 }
 
 # 3. AddressSanitizer: a use after free in ~Resume, from delete b, of what
@@ -155,7 +156,7 @@ check --about "5 s" shallow-suite "tests check:learner-edits" \
     "on the shallow copy, the suite names the use after delete, claims no leak, and each failing test said why" \
     shallow_suite
 check --about "5 s" unflushed "tests pinned check:learner-edits" \
-    'with "\n" in place of std::endl, the shallow copy loses its piped lines, as README.md says' unflushed_lines_die
+    'with "\n" in place of std::endl, the shallow copy loses its piped lines, as NOTES.md says' unflushed_lines_die
 check --about "5 s" asan-story "preset:ci-sanitize pinned check:learner-edits" \
     "AddressSanitizer tells the shallow copy's story: a use after free in ~Resume, from delete b, of what delete a freed" \
     asan_story
