@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "LearnerWords.h"
@@ -154,8 +155,12 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         Group& group = groups[finding.key];
         // The words of a run of the demonstration tell the learner's own
         // program; those of a test of the model, the test's code.
-        const bool better = group.tests.empty() || (group.first.text.find("app/") == std::string::npos &&
-                                                    finding.text.find("app/") != std::string::npos);
+        // Of those, the same one whatever order the tests ran in.
+        const bool tellsProgram = finding.text.find("app/") != std::string::npos;
+        const bool firstTellsProgram = group.first.text.find("app/") != std::string::npos;
+        const bool better = group.tests.empty() || (tellsProgram && !firstTellsProgram) ||
+                            (tellsProgram == firstTellsProgram &&
+                             std::tie(finding.order, finding.text) < std::tie(group.first.order, group.first.text));
         if (better) {
             group.first = finding;
         }
@@ -190,7 +195,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
     for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
         const Group& group = *ordered[i];
         said += std::to_string(i + 1) + ". " + Indented(group.first.text).substr(3);
-        said += "   " + Words("verdict-met", {std::to_string(group.tests.size()), *group.tests.begin()}) + "\n";
+        said += "   " + Words("verdict-met", {std::to_string(group.tests.size()), group.first.test}) + "\n";
         if (!group.first.report.empty()) {
             said += "   " + Words("the-whole-report", {group.first.report}).substr(2) + "\n";
         }
