@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstddef>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -151,10 +150,41 @@ std::string PlaceKey(FrameAt at, const Frames& frames)
     return at == frames.end() ? "?" : IsLearners(*at) ? at->file + ":" + at->line : "tests";
 }
 
+bool IsWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// Where `word` stands in `code` as a whole word, from `from` on; npos if
+// it does not.
+std::size_t WordAt(const std::string& code, std::string_view word, std::size_t from = 0)
+{
+    for (std::size_t at = code.find(word, from); at != std::string::npos; at = code.find(word, at + 1)) {
+        const bool starts = at == 0 || !IsWordCharacter(code[at - 1]);
+        const bool ends = at + word.size() == code.size() || !IsWordCharacter(code[at + word.size()]);
+        if (starts && ends) {
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+// The name that starts at `at` after any spaces: "Resume" of "  Resume(".
+std::string NameFrom(const std::string& code, std::size_t at, bool qualified)
+{
+    at = code.find_first_not_of(' ', at);
+    std::size_t end = at;
+    while (end < code.size() && (IsWordCharacter(code[end]) || (qualified && code[end] == ':'))) {
+        ++end;
+    }
+    return at == std::string::npos || end == at || std::isdigit(static_cast<unsigned char>(code[at])) != 0
+               ? ""
+               : code.substr(at, end - at);
+}
+
 bool HoldsDelete(const std::string& code)
 {
-    static const std::regex kDelete(R"((^|[^\w])delete\b)");
-    return std::regex_search(code, kDelete);
+    return WordAt(code, "delete") != std::string::npos;
 }
 
 // The learner's statement that deleted an object: the first of their
@@ -171,12 +201,18 @@ FrameAt DeleteStatement(const Frames& frames, const SourceLines& source)
 // "b = new Resume(*a);", empty when the line makes none.
 std::string ClassMadeOn(const std::string& code)
 {
-    static const std::regex kNew(R"(\bnew\s+(?:\([^)]*\)\s*)?([A-Za-z_][\w:]*))");
-    std::smatch made;
-    if (!std::regex_search(code, made, kNew)) {
+    std::size_t at = WordAt(code, "new");
+    if (at == std::string::npos) {
         return "";
     }
-    const std::string name = made[1];
+    at += 3;
+    // A placement new's arguments come first.
+    const std::size_t open = code.find_first_not_of(' ', at);
+    if (open != std::string::npos && code[open] == '(') {
+        at = code.find(')', open);
+        at = at == std::string::npos ? code.size() : at + 1;
+    }
+    const std::string name = NameFrom(code, at, true);
     const std::size_t last = name.rfind("::");
     return last == std::string::npos ? name : name.substr(last + 2);
 }
@@ -237,6 +273,18 @@ std::string LineHolding(const std::string& report, std::string_view words)
     return report.substr(from, report.find('\n', at) - from);
 }
 
+// The text between `opening` (which ends in a quote) and the next quote.
+std::string QuotedAfter(const std::string& report, std::string_view opening)
+{
+    const std::size_t at = report.find(opening);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t from = at + opening.size();
+    const std::size_t end = report.find('\'', from);
+    return end == std::string::npos ? "" : report.substr(from, end - from);
+}
+
 const Stack* StackTitled(const std::vector<Stack>& stacks, std::string_view words)
 {
     const auto found = std::find_if(stacks.begin(), stacks.end(), [words](const Stack& stack) {
@@ -277,9 +325,19 @@ Mistake At(std::string kind, const Frames& frames, FrameAt at, const SourceLines
 // The pointer that a delete statement deletes through: "b" for "delete b;".
 std::string DeletedThrough(const std::string& code)
 {
-    static const std::regex kDeleted(R"(\bdelete\s*(?:\[\s*\])?\s*([A-Za-z_]\w*)\s*;)");
-    std::smatch deleted;
-    return std::regex_search(code, deleted, kDeleted) ? std::string(deleted[1]) : "";
+    std::size_t at = WordAt(code, "delete");
+    if (at == std::string::npos) {
+        return "";
+    }
+    at = code.find_first_not_of(' ', at + 6);
+    if (at != std::string::npos && code[at] == '[') {
+        at = code.find(']', at);
+        at = at == std::string::npos ? code.size() : at + 1;
+    }
+    const std::string name = NameFrom(code, at, false);
+    const std::size_t after =
+        name.empty() ? std::string::npos : code.find_first_not_of(' ', code.find(name, at) + name.size());
+    return after != std::string::npos && code[after] == ';' ? name : "";
 }
 
 Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& source)
@@ -308,11 +366,16 @@ Local LocalOf(const std::string& report, std::string_view root)
 {
     Local local;
     const std::string variable = LineHolding(report, "<== Memory access");
-    static const std::regex kVariable(R"('([^']*)'(?: \(line (\d+)\))?)");
-    std::smatch found;
-    if (std::regex_search(variable, found, kVariable)) {
-        local.name = found[1];
-        local.line = found[2];
+    // "    [32, 40) 'local' (line 13) <== Memory access ..."
+    const std::size_t open = variable.find('\'');
+    const std::size_t close = open == std::string::npos ? open : variable.find('\'', open + 1);
+    if (close != std::string::npos) {
+        local.name = variable.substr(open + 1, close - open - 1);
+        const std::string line = " (line ";
+        if (variable.compare(close + 1, line.size(), line) == 0) {
+            const std::size_t from = close + 1 + line.size();
+            local.line = variable.substr(from, variable.find(')', from) - from);
+        }
     }
     const Frames frame = FramesTitled(StacksOf(report, root), "in frame");
     if (!frame.empty()) {
@@ -485,11 +548,8 @@ Mistake FromAddressReportAlone(const std::string& report, std::string_view root,
         return FromLocal(kind, report, root, three.access, source);
     }
     if (kind == "global-buffer-overflow") {
-        static const std::regex kGlobal(R"(global variable '([^']*)')");
-        std::smatch found;
-        const std::string line = LineHolding(report, "global variable '");
-        return At(kind, three.access, at, source,
-                  {std::regex_search(line, found, kGlobal) ? std::string(found[1]) : "?"});
+        const std::string name = QuotedAfter(report, "global variable '");
+        return At(kind, three.access, at, source, {name.empty() ? "?" : name});
     }
     if (kind == "SEGV") {
         // AddressSanitizer fills each new block with 0xbe: a pointer read
@@ -514,12 +574,16 @@ namespace {
 // global or static variable, with where it is defined, or a local one.
 void AddWhereTheAddressIs(Mistake& mistake, const std::string& report, std::string_view root)
 {
-    static const std::regex kGlobal(R"(global variable '([^']*)' defined in '([^':]*):(\d+))");
-    std::smatch global;
-    const std::string line = LineHolding(report, "global variable '");
-    if (std::regex_search(line, global, kGlobal)) {
+    // "... global variable 'copy' defined in 'model/WorkExperience.cpp:28:28' (0x...) of size 72"
+    const std::string name = QuotedAfter(report, "global variable '");
+    const std::string defined = QuotedAfter(report, "' defined in '");
+    if (!name.empty()) {
+        const std::size_t colon = defined.find(':', defined.size() > 2 && defined[1] == ':' ? 2 : 0);
+        const std::string file = defined.substr(0, colon);
+        const std::string rest = colon == std::string::npos ? "" : defined.substr(colon + 1);
+        const std::string line = rest.substr(0, rest.find(':'));
         mistake.details.push_back(
-            {"a-global", {std::string(global[1]) + "\x1f" + Relative(global[2], root) + ":" + std::string(global[3])}});
+            {"a-global", {name + "\x1f" + Relative(file, root) + (line.empty() ? "" : ":" + line)}});
         return;
     }
     if (report.find("is located in stack of thread") != std::string::npos) {
