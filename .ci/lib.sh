@@ -331,8 +331,13 @@ make_tree_once() {
         { [ $# -eq 0 ] || (cd "$tree" && "$@"); } &&
         mark_done "tree-$name"
 }
+# A folder that another check's build writes into while this one copies
+# (a build folder of its own beside build/) makes tar say "file changed as
+# we read it" and end with status 1, though every file was copied whole:
+# that status is no failure here.
 copy_tree_to() {
-    mkdir -p "$1" && tar -c --exclude=./build --exclude=./.git . | tar -x -C "$1"
+    mkdir -p "$1" &&
+        { tar -c --warning=no-file-changed --exclude=./build --exclude=./.git . || [ $? -eq 1 ]; } | tar -x -C "$1"
 }
 
 # A preset of such a copy, configured and built once in a run: all of it, or
