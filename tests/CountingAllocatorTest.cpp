@@ -295,6 +295,8 @@ struct OutOfBounds {
     void (*access)(char* volatile chars);
 };
 
+// NOLINTBEGIN(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-non-const-parameter): each reaches
+// outside the block on purpose
 const std::array kOutOfBounds{
     OutOfBounds{"a write of 1 byte past the end", [](char* volatile chars) { chars[kChars] = 'x'; }},
     OutOfBounds{"a write of 8 bytes past the end",
@@ -307,9 +309,12 @@ const std::array kOutOfBounds{
                 }},
 };
 
+// NOLINTEND(cppcoreguidelines-pro-bounds-pointer-arithmetic,readability-non-const-parameter)
+
 void AccessOutside(const OutOfBounds& outOfBounds)
 {
-    const std::unique_ptr<char[]> chars(new char[kChars]);  // NOLINT(cppcoreguidelines-avoid-c-arrays)
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-c-arrays,modernize-avoid-c-arrays): a block of new[], on purpose
+    const std::unique_ptr<char[]> chars(new char[kChars]);
     outOfBounds.access(chars.get());
 }
 

@@ -39,6 +39,21 @@ rest_lint_clean() {
         clang-tidy --quiet .ci/cost-baseline.cpp -- -std=c++17 -I "$here"
 }
 
+# The project's C++ files as the dev build compiles them, sanitizers on:
+# clang-tidy reads the branches that only a sanitized build has (the
+# sanitizers' callbacks, the allocator's words under AddressSanitizer),
+# which the lint preset's plain build leaves out. The dev build's compiler
+# is GCC, whose warning options clang may not know.
+sanitized_lint_clean() {
+    ensure_configured dev &&
+        perl -MJSON::PP -e 'local $/; my %seen; for (@{ decode_json(<STDIN>) }) {
+                print "$_->{file}\n" if index($_->{file}, "/build/") < 0 && !$seen{$_->{file}}++ }' \
+            <build/dev/compile_commands.json >"$here/files" &&
+        [ -s "$here/files" ] &&
+        xargs -P "$(nproc)" -n 2 clang-tidy --quiet -p build/dev --extra-arg=-Wno-unknown-warning-option \
+            --extra-arg=-Wno-unused-command-line-argument <"$here/files"
+}
+
 # Every shell file of CI, each with what it sources.
 shell_files_clean() {
     shellcheck -x .ci/run .ci/lib.sh .ci/checks/*.sh .ci/render-pictures cmake/run-under-wine.sh
@@ -46,6 +61,8 @@ shell_files_clean() {
 
 check --about "1 min" lint "preset:ci-lint" "clang-tidy and cppcheck find nothing in the program, the model and the tests" \
     ensure_preset ci-lint
+check --about "30 s" lint-sanitized "preset:dev tool:clang-tidy" \
+    "clang-tidy finds nothing in the project's files as the dev build compiles them, with sanitizers" sanitized_lint_clean
 check --about "1 s" format "tool:clang-format tool:git" "every C++ file is formatted as .clang-format says" formatted
 check --about "1 s" utf8 "tool:git" "every C++ source and CMake file is valid UTF-8" sources_are_utf8
 check --extra --about "20 s" lint-windows-and-baseline \

@@ -57,13 +57,14 @@ bool IsAligned(Form form)
     return form == Form::AlignedSingle || form == Form::AlignedArray;
 }
 
-// Says what went wrong and stops the program. fprintf allocates through
-// malloc, not through operator new, so it works from inside operator delete.
+// Room for a short piece of the words, made without operator new.
+constexpr std::size_t kPieceRoom = 128;
+
 // "counting allocator: ", in the learner's words, made without operator new:
 // the allocator may be stopping a run while it holds its lock.
-std::array<char, kWordsRoom / 8> Prefix() noexcept
+std::array<char, kPieceRoom> Prefix() noexcept
 {
-    std::array<char, kWordsRoom / 8> prefix{};
+    std::array<char, kPieceRoom> prefix{};
     learner_words::WordsInto(prefix.data(), prefix.size(), "alloc-prefix");
     return prefix;
 }
@@ -75,12 +76,14 @@ void Recorded(const char* key, std::array<char, kWordsRoom>& words) noexcept
     const std::size_t length = std::min(std::strlen(words.data()), words.size() - 2);
     words.at(length) = '\n';
     words.at(length + 1) = '\0';
-    std::array<char, kWordsRoom / 8> named{};
+    std::array<char, kPieceRoom> named{};
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
     std::snprintf(named.data(), named.size(), "allocator %s", key);
     learner_words::Record(learner_words::Rank::Memory, named.data(), words.data(), "");
 }
 
+// Says what went wrong and stops the program. fprintf allocates through
+// malloc, not through operator new, so it works from inside operator delete.
 // What it says comes from the learner's words (LearnerWords.tsv), put
 // together in fixed storage: `what` is a key of that table.
 [[noreturn]] void Halt(const char* what) noexcept

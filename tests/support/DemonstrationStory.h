@@ -218,6 +218,7 @@ inline bool SameFieldsWrong(const std::vector<std::string>& want, const std::vec
 // Each line of the output that differs from the expected lines, told as
 // its résumé's mistake, and once for a mistake that shows in every line of
 // a kind; a line that is missing is said once.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one rule after another, for each line
 inline std::vector<Finding> Mistakes(const std::string& expected, const std::string& actual, const std::string& program)
 {
     using learner_words::Words;

@@ -329,7 +329,7 @@ std::string DeletedThrough(const std::string& code)
     if (at == std::string::npos) {
         return "";
     }
-    at = code.find_first_not_of(' ', at + 6);
+    at = code.find_first_not_of(' ', at + std::string_view("delete").size());
     if (at != std::string::npos && code[at] == '[') {
         at = code.find(']', at);
         at = at == std::string::npos ? code.size() : at + 1;

@@ -40,9 +40,10 @@
 
 // Whether the sanitizer's heap holds a block now; every sanitizer runtime
 // has it, but GCC ships no header that declares it.
-extern "C" int __sanitizer_get_ownership(const volatile void* block);  // NOLINT(readability-identifier-naming)
-extern "C" std::size_t
-__sanitizer_get_allocated_size(const volatile void* block);  // NOLINT(readability-identifier-naming)
+// NOLINTBEGIN(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own names
+extern "C" int __sanitizer_get_ownership(const volatile void* block);
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+// NOLINTEND(bugprone-reserved-identifier,readability-identifier-naming)
 
 // Where the project's files lie; a frame in model/ or app/ is the learner's.
 #ifndef RESUME_CLONE_SOURCE_DIR
@@ -94,9 +95,10 @@ std::vector<Frame> Symbolized(void* const* pcs, std::size_t count)
 {
     std::vector<Frame> frames;
     for (std::size_t i = 0; i < count; ++i) {
-        std::array<char, 1024> text{};
+        constexpr std::size_t kSymbolRoom = 1024;
+        std::array<char, kSymbolRoom> text{};
         // A recorded frame is a return address: the call is just before it.
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr,cppcoreguidelines-pro-bounds-pointer-arithmetic)
         void* const call = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(pcs[i]) - 1);
         __sanitizer_symbolize_pc(call, "%s\x1f%l\x1f%f", text.data(), text.size());
         const std::string symbol(text.data());
@@ -139,8 +141,8 @@ std::vector<Frame> MadeStack(const void* block, std::size_t frames = sanitizer_r
     std::array<void*, sanitizer_report::kMostFrames> trace{};
     int thread = 0;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the interface takes a plain pointer, and only reads
-    const std::size_t count =
-        __asan_get_alloc_stack(const_cast<void*>(block), trace.data(), std::min(frames, trace.size()), &thread);
+    void* const address = const_cast<void*>(block);
+    const std::size_t count = __asan_get_alloc_stack(address, trace.data(), std::min(frames, trace.size()), &thread);
     return Symbolized(trace.data(), count);
 }
 
@@ -210,7 +212,10 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
     std::string said;
     for (const Mistake& mistake : mistakes) {
         const std::string words = WordsOf(mistake);
-        said += "==" + tool + "== " + words;
+        said += "==";
+        said += tool;
+        said += "== ";
+        said += words;
         const std::string by = learner_words::Words("found-by", {learner_words::Words("tool " + tool)});
         learner_words::Record(learner_words::Rank::Memory, mistake.key.c_str(), (words + by + "\n").c_str(),
                               Shown(path).c_str(), mistake.order.c_str());
@@ -224,6 +229,9 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
 
 // ---- What the run still held ---------------------------------------------
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the state
+// that the sanitizers' callbacks share, set once before main or in the one
+// report of a run.
 sanitizer_report::AliveLister aliveLister = nullptr;
 void (*allowAllocations)() = nullptr;
 
@@ -245,6 +253,7 @@ constexpr std::size_t kAliveFrames = 6;
 constexpr int kMostAliveShown = 20;
 int aliveShown = 0;
 std::string aliveWords;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 bool StartsWith(std::string_view text, std::string_view start)
 {
@@ -278,7 +287,7 @@ std::string WhatWasAlive()
 
 // The objects that new made and free was given: the allocator's table still
 // holds them, but AddressSanitizer's heap no longer does.
-std::vector<Mistake> freedNotDeleted;
+std::vector<Mistake> freedNotDeleted;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see aliveLister
 
 void CheckFreed(const void* block, unsigned long /*size*/)
 {
@@ -294,12 +303,12 @@ void CheckFreed(const void* block, unsigned long /*size*/)
 
 // While AddressSanitizer prints its report, standard error goes to
 // /dev/null; the report comes whole to ReportIn, which keeps it in a file.
-int savedError = -1;
+int savedError = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): see aliveLister
 
 void Divert()
 {
     savedError = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
+    const int null = ::open("/dev/null", O_WRONLY);  // NOLINT(cppcoreguidelines-pro-type-vararg): POSIX's open
     if (savedError < 0 || null < 0) {
         return;
     }
@@ -336,7 +345,8 @@ void ReportIn(const char* text)
 // error: read back from a file that stands in for it meanwhile.
 std::string LeakReport()
 {
-    std::array<char, 64> path{};
+    constexpr std::size_t kPathRoom = 64;
+    std::array<char, kPathRoom> path{};
     const char* const folder = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): at exit, one thread
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): a path in fixed storage
     std::snprintf(path.data(), path.size(), "%s/leaks-XXXXXX", folder != nullptr && *folder != '\0' ? folder : "/tmp");
@@ -353,7 +363,8 @@ std::string LeakReport()
     std::string report;
     if (leaked != 0) {
         ::lseek(file, 0, SEEK_SET);
-        std::array<char, 4096> chunk{};
+        constexpr std::size_t kChunk = 4096;
+        std::array<char, kChunk> chunk{};
         ssize_t read = 0;
         while ((read = ::read(file, chunk.data(), chunk.size())) > 0) {
             report.append(chunk.data(), static_cast<std::size_t>(read));
@@ -382,7 +393,8 @@ void CheckLeaksAtExit()
         return;
     }
     Tell(leaks.empty() ? "AddressSanitizer" : "LeakSanitizer", mistakes, report);
-    ::_exit(23);
+    constexpr int kLeakSanitizersStatus = 23;  // as LeakSanitizer itself ends a leaking run
+    ::_exit(kLeakSanitizersStatus);
 }
 
 [[maybe_unused]] const bool leaksChecked = [] {
@@ -398,10 +410,10 @@ void CheckLeaksAtExit()
 // kind, message and place through the second, which only a build with it
 // has.
 extern "C" {
-// NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own name
 __attribute__((weak)) void __ubsan_get_current_report_data(const char** kind, const char** message, const char** file,
                                                            unsigned* line, unsigned* column, char** address);
-// NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own name
 void __ubsan_on_report()
 {
     if (__ubsan_get_current_report_data == nullptr) {
@@ -415,7 +427,8 @@ void __ubsan_on_report()
     unsigned column = 0;
     char* address = nullptr;
     __ubsan_get_current_report_data(&kind, &message, &file, &line, &column, &address);
-    std::array<char, 32> shown{};
+    constexpr std::size_t kAddressRoom = 32;
+    std::array<char, kAddressRoom> shown{};
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): an address as text
     std::snprintf(shown.data(), shown.size(), "%p", static_cast<void*>(address));
     // Its place is the check's; the stack says which of the learner's
@@ -432,7 +445,7 @@ void __ubsan_on_report()
 }
 
 // AddressSanitizer calls this before it prints a report.
-// NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own name
 void __asan_on_error()
 {
     Divert();
@@ -444,12 +457,12 @@ void __asan_on_error()
 // CheckLeaksAtExit's, and a pointer to a local variable used after its
 // function returned is caught. UndefinedBehaviorSanitizer's own report,
 // with its stack, follows the words (the words say the place).
-// NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own name
 const char* __asan_default_options()
 {
     return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:leak_check_at_exit=0:detect_stack_use_after_return=1";
 }
-// NOLINTNEXTLINE(readability-identifier-naming): the runtime's own name
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the runtime's own name
 const char* __ubsan_default_options()
 {
     return "strip_path_prefix=" RESUME_CLONE_SOURCE_DIR "/:print_stacktrace=0:halt_on_error=1";

@@ -10,6 +10,7 @@
 // one table of kinds), and for a leak, where each leaked block was made.
 
 // Whether this build runs under AddressSanitizer.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): #if reads it, in every file of the tests
 #if defined(__SANITIZE_ADDRESS__)
 #define RESUME_CLONE_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
@@ -17,6 +18,7 @@
 #define RESUME_CLONE_ADDRESS_SANITIZER 1
 #endif
 #endif
+// NOLINTEND(cppcoreguidelines-macro-usage)
 
 namespace sanitizer_report {
 
