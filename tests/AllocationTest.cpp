@@ -132,7 +132,7 @@ testing::AssertionResult PlaceTaken(const Trial& trial)
     const std::string made = sanitizer_report::StatementThatMade(taken.front());
     const std::string words =
         learner_words::Words("place-taken", {std::string("Resume::") + (operation != nullptr ? operation : "?"),
-                                             made.empty() ? learner_words::Words("outside-the-project") : made});
+                                             made.empty() ? learner_words::Words("made-unknown") : made});
     learner_words::Record(learner_words::Rank::Operation, ("place-taken " + made).c_str(), (words + "\n").c_str(), "");
     return testing::AssertionFailure() << words;
 }

@@ -67,19 +67,39 @@ testing::AssertionResult NoSanitizerReport(const Outcome& outcome)
                                        << outcome.error.substr(words);
 }
 
-// Whether the program printed the six lines. When it did not, and no
-// sanitizer stopped it, the words say which résumé's field is wrong and
-// which statement of app/main.cpp sets it, and the verdict hears of it.
+// What the counted build of the program says of a run like this one, where
+// no sanitizer watched it: its allocator stops a block deleted twice or
+// given to the wrong form of delete, and names a deleted block that is
+// used, and it records that for the verdict itself. Empty when it says
+// nothing of new and delete.
+std::string CountedWords()
+{
+    const std::string said = RunToEnd(kCountedProgram, {}, {}, Wire::Null).error;
+    const std::size_t words = said.find(learner_words::Opening("alloc-prefix"));
+    return words == std::string::npos ? "" : said.substr(words, said.find('\n', words) - words);
+}
+
+// Whether the program printed the six lines. When it did not, the words say
+// which résumé's field is wrong and which statement of app/main.cpp sets
+// it, and the verdict hears of it; unless a sanitizer stopped the run, the
+// run crashed, or (in a build without sanitizers) its counted build finds a
+// mistake of new and delete, which makes any output what it happens to be.
 testing::AssertionResult SameDemonstration(const Outcome& outcome)
 {
     testing::AssertionResult same = SameBytes(ExpectedOutput(), outcome.output);
-    if (same || SanitizerWordsIn(outcome.error) != std::string::npos) {
+    if (same || SanitizerWordsIn(outcome.error) != std::string::npos || outcome.exit.how != Exit::How::Exited) {
         return same;
     }
+#if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
+    if (const std::string counted = CountedWords(); !counted.empty()) {
+        return testing::AssertionFailure() << learner_words::Words("output-after-memory", {counted}) << "\n"
+                                           << same.message();
+    }
+#endif
     std::string words;
     for (const auto& mistake :
          demonstration_story::Mistakes(ExpectedOutput(), outcome.output, RESUME_CLONE_APP_SOURCE)) {
-        learner_words::Record(learner_words::Rank::Operation, mistake.key.c_str(), (mistake.words + "\n").c_str(), "");
+        learner_words::Record(learner_words::Rank::Output, mistake.key.c_str(), (mistake.words + "\n").c_str(), "");
         words += mistake.words + "\n";
     }
     return testing::AssertionFailure() << words << same.message();
@@ -87,21 +107,20 @@ testing::AssertionResult SameDemonstration(const Outcome& outcome)
 
 // What a learner reads beside a crash of the program that no sanitizer
 // reported (a build without one): what its counted build, run once more,
-// says of the same run. That build stops a block deleted twice or given to
-// the wrong form of delete, and names a deleted block that is used.
+// says of the same run; otherwise the crash itself, recorded for the verdict.
 std::string IfCrashed(const Outcome& outcome)
 {
     if (outcome.exit.how != Exit::How::Killed || SanitizerWordsIn(outcome.error) != std::string::npos) {
         return "";
     }
-    const std::string said = RunToEnd(kCountedProgram, {}, {}, Wire::Null).error;
-    const std::size_t words = said.find("counting allocator: ");
-    if (words == std::string::npos) {
-        return "the program crashed, and its counted build says nothing of new and delete: a build with "
-               "sanitizers (the dev preset's tests on Linux or macOS) names the mistake and its line";
+    const std::string how = testing::PrintToString(outcome.exit);
+    const std::string counted = CountedWords();
+    if (!counted.empty()) {
+        return learner_words::Words("program-crashed-counted", {how, counted});
     }
-    return "the program crashed. Its counted build, which watches every new and delete, says:\n" +
-           said.substr(words, said.find('\n', words) - words);
+    const std::string words = learner_words::Words("program-crashed", {how});
+    learner_words::Record(learner_words::Rank::Crash, ("crash program " + how).c_str(), (words + "\n").c_str(), "");
+    return words;
 }
 
 // The output of a child that prints and then waits: what comes until

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "CountingAllocator.h"
+#include "LearnerWords.h"
 
 namespace {
 
@@ -55,6 +56,15 @@ public:
             std::array<const void*, kMostTold> blocks{};
             const std::size_t alive = allocations::AliveSince(madeBefore, blocks.data(), blocks.size());
             sanitizer_report::TellLeaked(blocks.data(), std::min(alive, blocks.size()));
+        }
+#else
+        // Without a sanitizer the count is all there is to say of a leak.
+        if (allocations::Alive() > aliveBefore) {
+            const allocations::Unfailing unfailing;
+            const std::string words =
+                learner_words::Words("alloc-run-grew", {std::to_string(allocations::Alive() - aliveBefore)}) +
+                learner_words::Words("alloc-no-places") + "\n";
+            learner_words::Record(learner_words::Rank::Memory, "leak counted", words.c_str(), "");
         }
 #endif
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new

@@ -492,15 +492,23 @@ void Release(void* block, Form form) noexcept
 #if !defined(RESUME_CLONE_ADDRESS_SANITIZER)
 // Whether `address` lies in a sealed block that is held back. It runs while
 // the program stops, perhaps with the lock taken, so it takes no lock.
+// The words of a use of a sealed block, made when the blocks are sealed.
+std::array<char, kWordsRoom> sealedWords{};  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): made once
+
 bool InASealedBlock(const void* address)
 {
     State& state = Shared();
     const auto* const reached = static_cast<const unsigned char*>(address);
-    return std::any_of(state.heldBack.begin(), state.heldBack.end(), [&](const Entry& entry) {
+    const bool sealed = std::any_of(state.heldBack.begin(), state.heldBack.end(), [&](const Entry& entry) {
         const unsigned char* const start = Start(entry);
         // NOLINTNEXTLINE(cppcoreguidelines-pro-bounds-pointer-arithmetic): the end of what was given
         return entry.guarded && reached >= start && reached < start + Footprint(entry, state.pageSize);
     });
+    if (sealed) {
+        // The program stops on it: the verdict hears of it first.
+        learner_words::Record(learner_words::Rank::Memory, "allocator alloc-sealed", sealedWords.data(), "");
+    }
+    return sealed;
 }
 #endif
 
@@ -597,7 +605,7 @@ void SealDeletedBlocks()
     }
     // The words are made now: a use of a sealed block stops the program
     // where nothing may allocate.
-    static std::array<char, kWordsRoom> sealed{};
+    std::array<char, kWordsRoom>& sealed = sealedWords;
     const auto prefix = Prefix();
     const std::size_t used = std::strlen(prefix.data());
     std::memcpy(sealed.data(), prefix.data(), used);

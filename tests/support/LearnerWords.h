@@ -39,9 +39,10 @@ std::string Opening(std::string_view key);
 std::string ForConsole(const std::string& utf8);
 
 // How the verdict orders findings: first the mistakes that a test's own
-// check named in an operation, then those a sanitizer or the allocator
-// found, then crashes that no tool explained, then other failures.
-enum class Rank { Operation = 1, Memory = 2, Crash = 3, Failure = 4 };
+// check named in an operation, then a line of the demonstration's output
+// that is wrong, then those a sanitizer or the allocator found, then crashes
+// that no tool explained, then a test's own first failure.
+enum class Rank { Operation = 1, Output = 2, Memory = 3, Crash = 4, Failure = 5 };
 
 // Records a finding for the verdict: `key` tells it apart from other
 // findings (a kind and a place), `text` is its words, and `report` the
