@@ -36,10 +36,11 @@ public:
     Entry& operator=(const Entry&) = delete;
     Entry& operator=(Entry&&) = delete;
 
-    // A copy of this entry, of its own class; the caller owns it. Being the
-    // one caller of every DoClone, it can check at run time what `final`
-    // checks at compile time: a class that forgot its own DoClone gives a
-    // copy of another class, and stops here the first time it is cloned.
+    // A copy of this entry, of its own class; the caller owns it. Every
+    // clone made through an Entry& passes here, so it can check at run time
+    // what `final` checks at compile time: a class that forgot its own
+    // DoClone gives a copy of another class, and, where assertions are on
+    // (no NDEBUG), stops here the first time it is cloned.
     [[nodiscard]] std::unique_ptr<Entry> Clone() const
     {
         std::unique_ptr<Entry> copy(DoClone());
