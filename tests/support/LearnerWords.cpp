@@ -199,27 +199,6 @@ void WordsInto(char* room, std::size_t size, std::string_view key,
     room[used] = '\0';  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
 }
 
-std::string ForConsole(const std::string& utf8)
-{
-#if defined(_WIN32)
-    DWORD mode = 0;
-    HANDLE const error = GetStdHandle(STD_ERROR_HANDLE);
-    const UINT page = GetConsoleOutputCP();
-    if (utf8.empty() || GetConsoleMode(error, &mode) == 0 || page == CP_UTF8) {
-        return utf8;
-    }
-    const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), wide);
-    const int narrow = WideCharToMultiByte(page, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(narrow), '\0');
-    WideCharToMultiByte(page, 0, text.data(), wide, converted.data(), narrow, nullptr, nullptr);
-    return converted;
-#else
-    return utf8;
-#endif
-}
-
 std::string CurrentTest()
 {
     const char* test = std::getenv(kTestSetting);  // NOLINT(concurrency-mt-unsafe): see FromEnvironment

@@ -34,10 +34,6 @@ void WordsInto(char* room, std::size_t size, std::string_view key,
 // test looks for them in what a program said.
 std::string Opening(std::string_view key);
 
-// Text in the learner's console: on Windows, in the console's code page
-// when standard error is a console; UTF-8 elsewhere.
-std::string ForConsole(const std::string& utf8);
-
 // How the verdict orders findings: first the mistakes that a test's own
 // check named in an operation, then a line of the demonstration's output
 // that is wrong, then those a sanitizer or the allocator found, then crashes

@@ -224,7 +224,7 @@ void Tell(const std::string& tool, const std::vector<Mistake>& mistakes, const s
     const std::size_t summary = report.find("SUMMARY: ");
     const std::string last =
         summary == std::string::npos ? "" : report.substr(summary, report.find('\n', summary) - summary) + "\n";
-    Say(learner_words::ForConsole(said + more + whole + last));
+    Say(said + more + whole + last);
 }
 
 // ---- What the run still held ---------------------------------------------

@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ConsoleText.h"
 #include "LearnerWords.h"
 
 namespace {
@@ -169,7 +170,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         explained.insert(finding.test);
     }
     if (failed.empty()) {
-        std::cout << learner_words::ForConsole(Words("verdict-none")) << "\n";
+        std::cout << ForConsole(Words("verdict-none")) << "\n";
         return 0;
     }
     std::vector<const Group*> ordered;
@@ -214,7 +215,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
             said += "   " + others[i] + (failure == firstFailure.end() ? "\n" : ": " + failure->second);
         }
     }
-    std::cout << learner_words::ForConsole(said) << std::flush;
+    std::cout << ForConsole(said) << std::flush;
     return 0;
 }
 
