@@ -118,7 +118,7 @@ std::string IfCrashed(const Outcome& outcome)
     if (!counted.empty()) {
         return learner_words::Words("program-crashed-counted", {how, counted});
     }
-    const std::string words = learner_words::Words("program-crashed", {how});
+    std::string words = learner_words::Words("program-crashed", {how});
     learner_words::Record(learner_words::Rank::Crash, ("crash program " + how).c_str(), (words + "\n").c_str(), "");
     return words;
 }

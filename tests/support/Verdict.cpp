@@ -73,7 +73,9 @@ Finding Read(const fs::path& path)
             finding.order = value;
         }
     }
-    finding.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    while (std::getline(in, line)) {
+        finding.text += line + "\n";
+    }
     return finding;
 }
 
