@@ -44,7 +44,7 @@ public:
     [[nodiscard]] std::unique_ptr<Entry> Clone() const
     {
         std::unique_ptr<Entry> copy(DoClone());
-        const Entry& made = *copy;
+        [[maybe_unused]] const Entry& made = *copy;  // read by the assert alone
         assert(typeid(made) == typeid(*this) && "a class derived from this entry's class has no DoClone of its own");
         return copy;
     }
