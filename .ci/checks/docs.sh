@@ -322,6 +322,25 @@ hacking_is_true() {
             { echo "HACKING.md's layout has no line for $name"; status=1; }
     done
     bash .ci/run --list >"$here/list" || { echo "HACKING.md's bash .ci/run --list failed"; status=1; }
+    hosted_jobs_as_hacking_says || status=1
+    return "$status"
+}
+
+# The hosted jobs run what HACKING.md gives a maintainer: each `bash .ci/run`
+# command of the workflow, and each preset that its cmake and ctest
+# commands name, stand in HACKING.md (its lines joined, since a command may
+# break across two).
+hosted_jobs_as_hacking_says() {
+    local said command preset status=0
+    said="$(tr '\n' ' ' <HACKING.md | tr -s ' ')"
+    while IFS= read -r command; do
+        [[ "$said" == *"$command"* ]] ||
+            { echo "the hosted workflow runs '$command', which HACKING.md does not give"; status=1; }
+    done < <(grep -o 'bash \.ci/run[ a-z-]*[a-z]' .github/workflows/ci.yml | sort -u)
+    while IFS= read -r preset; do
+        [[ "$said" == *"\`$preset\`"* ]] ||
+            { echo "the hosted workflow builds the preset $preset, which HACKING.md does not name"; status=1; }
+    done < <(grep -E '(cmake|ctest|preset in)' .github/workflows/ci.yml | grep -oE '\b(dev|ci)-[a-z0-9-]+' | sort -u)
     return "$status"
 }
 
