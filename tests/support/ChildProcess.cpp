@@ -5,6 +5,8 @@
 
 #include "ChildProcess.h"
 
+#include "LearnerWords.h"
+
 #include <algorithm>
 #include <ostream>
 #include <utility>
@@ -46,17 +48,18 @@ Outcome RunToEnd(const std::string& program, const std::vector<std::string>& arg
     return {std::move(streams.output), std::move(streams.error), child.WaitForExit(kRunLimit)};
 }
 
+// In the learner's words; what killed it keeps the system's own name.
 void PrintTo(const Exit& exit, std::ostream* out)
 {
     switch (exit.how) {
     case Exit::How::StillRunning:
-        *out << "still running after " << exit.code << " ms";
+        *out << learner_words::Words("exit-running", {std::to_string(exit.code)});
         return;
     case Exit::How::Exited:
-        *out << "exited with status " << exit.code;
+        *out << learner_words::Words("exit-status", {std::to_string(exit.code)});
         return;
     case Exit::How::Killed:
-        *out << "ended by " << KilledBy(exit.code);
+        *out << learner_words::Words("exit-killed", {KilledBy(exit.code)});
         return;
     }
 }
