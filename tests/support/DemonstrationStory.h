@@ -261,11 +261,12 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         // code that prints them all.
         if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4)) {
             if (n < 2) {
-                found.push_back(
-                    {"output-every-" + part,
-                     Words("output-every-line",
-                           {Words("field-" + part), std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
-                            DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
+                const std::string setter = n % 2 == 1 ? "Resume::SetWorkExperience" : "Resume::SetPersonalInfo";
+                found.push_back({"output-every-" + part,
+                                 Words("output-every-line",
+                                       {Words("field-" + part), std::to_string(n + 1), Readable(got[n]),
+                                        Readable(want[n]), DefinedAt(program, "model/Resume.cpp", "Resume::Display("),
+                                        setter + " (" + DefinedAt(program, "model/Resume.cpp", setter + "(") + ")"})});
             }
             continue;
         }

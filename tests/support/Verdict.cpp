@@ -38,6 +38,9 @@ using learner_words::Words;
 // screen; the rest are counted.
 constexpr std::size_t kMostNamed = 5;
 
+// The most failed tests without a named mistake whose first failure is shown.
+constexpr std::size_t kMostOthersShown = 3;
+
 // The rank of a test's own first failure (learner_words::Rank::Failure).
 constexpr int kFailureRank = static_cast<int>(learner_words::Rank::Failure);
 
@@ -161,9 +164,10 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         // Of those, the same one whatever order the tests ran in.
         const bool tellsProgram = finding.text.find("app/") != std::string::npos;
         const bool firstTellsProgram = group.first.text.find("app/") != std::string::npos;
-        const bool better = group.tests.empty() || (tellsProgram && !firstTellsProgram) ||
-                            (tellsProgram == firstTellsProgram &&
-                             std::tie(finding.order, finding.text) < std::tie(group.first.order, group.first.text));
+        const bool better =
+            group.tests.empty() || (tellsProgram && !firstTellsProgram) ||
+            (tellsProgram == firstTellsProgram && std::tie(finding.order, finding.text, finding.test) <
+                                                      std::tie(group.first.order, group.first.text, group.first.test));
         if (better) {
             group.first = finding;
         }
@@ -212,7 +216,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         said += Words(ordered.empty() ? "verdict-unexplained" : "verdict-others",
                       {std::to_string(others.size()), others.front()}) +
                 "\n";
-        for (std::size_t i = 0; i < others.size() && i < kMostNamed; ++i) {
+        for (std::size_t i = 0; i < others.size() && i < kMostOthersShown; ++i) {
             const auto failure = firstFailure.find(others[i]);
             said += "   " + others[i] + (failure == firstFailure.end() ? "\n" : ": " + failure->second);
         }
