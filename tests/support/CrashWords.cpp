@@ -166,7 +166,12 @@ class NamesEachTest : public testing::EmptyTestEventListener {
         const std::string where = result.file_name() == nullptr
                                       ? std::string()
                                       : std::string(result.file_name()) + ":" + std::to_string(result.line_number());
-        const std::string words = where + ": " + summary.substr(0, summary.find('\n')) + "\n";
+        // An assertion's own words follow "Actual: false (": the line that
+        // says what went wrong, rather than the expression that was checked.
+        const std::string actual = "Actual: false (";
+        const std::size_t said = summary.find(actual);
+        const std::size_t from = said == std::string::npos ? 0 : said + actual.size();
+        const std::string words = where + ": " + summary.substr(from, summary.find('\n', from) - from) + "\n";
         const std::string key = "failure " + learner_words::CurrentTest();
         learner_words::Record(learner_words::Rank::Failure, key.c_str(), words.c_str(), "");
     }
