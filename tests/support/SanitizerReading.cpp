@@ -239,9 +239,11 @@ FrameAt LastLearners(const Frames& frames)
     return last == frames.rend() || last.base() - 1 < first ? first : last.base() - 1;
 }
 
+}  // namespace
+
 // Where an object was made: the learner's statement that asked for it, and
 // the statement of theirs that made it, when that is another.
-std::string MadeBy(const Frames& made, const SourceLines& source)
+std::string MadeBy(const std::vector<Frame>& made, const SourceLines& source)
 {
     const auto first = Written(made, FirstLearners(made), source);
     const auto last = LastLearners(made);
@@ -253,6 +255,8 @@ std::string MadeBy(const Frames& made, const SourceLines& source)
     const std::string inner = Named(*first);
     return Words("through", {asked, code.empty() ? inner : Words("statement", {code, inner})});
 }
+
+namespace {
 
 void AddMadeAt(Mistake& mistake, const Frames& made, const SourceLines& source)
 {

@@ -45,6 +45,11 @@ std::string Where(const std::vector<Frame>& frames);
 // without its indentation; empty when it cannot be read.
 using SourceLines = std::function<std::string(const std::string& file, const std::string& line)>;
 
+// Where an object was made, from the stack that made it: the learner's
+// statement that asked for it, through the statement of theirs that made
+// it, where that is another one.
+std::string MadeBy(const std::vector<Frame>& made, const SourceLines& source);
+
 // A mistake in the learner's terms: `kind` is a key of the words' table,
 // `values` fill its slots, `key` tells it apart from other findings, and
 // `details` are further lines, each a key of the table and its values.

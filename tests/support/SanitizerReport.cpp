@@ -158,10 +158,8 @@ std::vector<Frame> FreedStack(const void* block)
 // Where a block of the learner's was made, as the words say a statement.
 std::string MadeBy(const void* block, std::size_t frames)
 {
-    sanitizer_reading::Stacks stacks;
-    stacks.made = MadeStack(block, frames);
-    const Mistake said = sanitizer_reading::FreedNotDeleted(stacks, kSource);
-    return said.details.empty() ? "" : said.details.front().values.front();
+    const std::vector<Frame> made = MadeStack(block, frames);
+    return made.empty() ? "" : sanitizer_reading::MadeBy(made, kSource);
 }
 
 // ---- Saying a mistake ------------------------------------------------------
@@ -255,24 +253,22 @@ int aliveShown = 0;
 std::string aliveWords;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-bool StartsWith(std::string_view text, std::string_view start)
-{
-    return text.substr(0, start.size()) == start;
-}
-
 void SayAlive(const void* block, unsigned long size)
 {
     if (aliveShown >= kMostAliveShown) {
         return;
     }
-    const std::string where = sanitizer_report::WhereMade(block, kAliveFrames);
-    if (!StartsWith(where, "model/") && !StartsWith(where, "app/")) {
+    // One symbolized stack serves both to see whether the learner's code
+    // made the block and to say where.
+    const std::vector<Frame> made = MadeStack(block, kAliveFrames);
+    if (std::none_of(made.begin(), made.end(), sanitizer_reading::IsLearners)) {
         return;
     }
     if (aliveShown++ == 0) {
         aliveWords += learner_words::Words("still-alive") + "\n";
     }
-    aliveWords += learner_words::Words("alive-object", {std::to_string(size), MadeBy(block, kAliveFrames)}) + "\n";
+    aliveWords +=
+        learner_words::Words("alive-object", {std::to_string(size), sanitizer_reading::MadeBy(made, kSource)}) + "\n";
 }
 
 std::string WhatWasAlive()
