@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GbkText.h"
@@ -51,23 +52,35 @@ inline std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-// The statements of app/main.cpp that hold every piece, each with its
-// line, joined by "and".
-inline std::string StatementsHolding(const std::string& program, const std::vector<std::string>& pieces)
+// The lines of app/main.cpp, outside comments, that hold every piece: each
+// its number and its text without indentation.
+inline std::vector<std::pair<int, std::string>> LinesHolding(const std::string& program,
+                                                             const std::vector<std::string>& pieces)
 {
     std::ifstream in(program);
     int number = 0;
-    std::string found;
+    std::vector<std::pair<int, std::string>> found;
     for (std::string line; std::getline(in, line);) {
         ++number;
         const bool holds = std::all_of(pieces.begin(), pieces.end(), [&line](const std::string& piece) {
             return line.find(piece) != std::string::npos;
         });
         if (holds && line.find("//") == std::string::npos) {
-            const std::string statement = learner_words::Words(
-                "statement", {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
-            found = found.empty() ? statement : learner_words::Words("and", {found, statement});
+            found.emplace_back(number, line.substr(line.find_first_not_of(' ')));
         }
+    }
+    return found;
+}
+
+// The statements of app/main.cpp that hold every piece, each with its
+// line, joined by "and".
+inline std::string StatementsHolding(const std::string& program, const std::vector<std::string>& pieces)
+{
+    std::string found;
+    for (const auto& [number, code] : LinesHolding(program, pieces)) {
+        const std::string statement =
+            learner_words::Words("statement", {code, "app/main.cpp:" + std::to_string(number)});
+        found = found.empty() ? statement : learner_words::Words("and", {found, statement});
     }
     if (!found.empty()) {
         return found;
@@ -79,20 +92,34 @@ inline std::string StatementsHolding(const std::string& program, const std::vect
     return learner_words::Words("output-no-statement", {wanted});
 }
 
-// The statements that set a field of résumé `who`: of its personal line
-// (`work` false: 0 name, 1 sex, 2 age) or of its work experience.
-inline std::string SetBy(const std::string& program, char who, bool work, std::size_t field)
+// What a statement of app/main.cpp that sets a field of résumé `who` holds:
+// of its personal line (`work` false: 0 name, 1 sex, 2 age) or of its work
+// experience. `copied` says whether the field is what a Clone copied.
+struct Setter {
+    std::vector<std::string> pieces;
+    bool copied = false;
+};
+
+inline Setter SetterOf(char who, bool work, std::size_t field)
 {
     const std::string name(1, who);
-    const bool changed = (who == 'a') || (who == 'b' && !work && field > 0) || (who == 'c' && work);
     if (who == 'a' && !work && field == 0) {
-        return StatementsHolding(program, {"a = new Resume("});
+        return {{"a = new Resume("}, false};
     }
+    const bool changed = (who == 'a') || (who == 'b' && !work && field > 0) || (who == 'c' && work);
     if (changed) {
-        return StatementsHolding(program, {name + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")});
+        return {{name + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")}, false};
     }
-    return learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone",
-                                {StatementsHolding(program, {name + " = ", "Clone("})});
+    return {{name + " = ", "Clone("}, true};
+}
+
+// The statements that set that field, as the words say them.
+inline std::string SetBy(const std::string& program, char who, bool work, std::size_t field)
+{
+    const Setter setter = SetterOf(who, work, field);
+    const std::string statements = StatementsHolding(program, setter.pieces);
+    return setter.copied ? learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone", {statements})
+                         : statements;
 }
 
 // The place of a function's definition in one of the learner's files
@@ -115,17 +142,12 @@ inline std::string DefinedAt(const std::string& program, const std::string& file
 // its résumé, the (n / 2 + 1)th of them.
 inline std::string PrintedBy(const std::string& program, std::size_t n)
 {
-    std::ifstream in(program);
-    int number = 0;
-    std::size_t calls = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.find("->Display(") != std::string::npos && line.find("//") == std::string::npos && calls++ == n / 2) {
-            return learner_words::Words(
-                "statement", {line.substr(line.find_first_not_of(' ')), "app/main.cpp:" + std::to_string(number)});
-        }
+    const auto calls = LinesHolding(program, {"->Display("});
+    if (n / 2 >= calls.size()) {
+        return learner_words::Words("output-no-statement", {"->Display("});
     }
-    return learner_words::Words("output-no-statement", {"->Display("});
+    const auto& [number, code] = calls[n / 2];
+    return learner_words::Words("statement", {code, "app/main.cpp:" + std::to_string(number)});
 }
 
 // The résumé that line n (0-based) of the six is about, and whether it is
@@ -249,8 +271,7 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         }
         // Unless the statement that should change this line is missing: then
         // the résumé is left as the copy it was made.
-        const bool ownChangeThere =
-            SetBy(program, WhoseLine(n), n % 2 == 1, 1) != SetBy("", WhoseLine(n), n % 2 == 1, 1);
+        const bool ownChangeThere = !LinesHolding(program, SetterOf(WhoseLine(n), n % 2 == 1, 1).pieces).empty();
         if (pair + 1 < got.size() && other < want.size() && ownChangeThere) {
             found.push_back({"output-other-resume " + std::to_string(n),
                              Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
