@@ -82,18 +82,26 @@ void Recorded(const char* key, std::array<char, kWordsRoom>& words) noexcept
     learner_words::Record(learner_words::Rank::Memory, named.data(), words.data(), "");
 }
 
-// Says what went wrong and stops the program. fprintf allocates through
-// malloc, not through operator new, so it works from inside operator delete.
-// What it says comes from the learner's words (LearnerWords.tsv), put
-// together in fixed storage: `what` is a key of that table.
+// Writes the allocator's words, which come from the table's row `key`,
+// records them for the verdict, and stops the program. fprintf allocates
+// through malloc, not through operator new, so it works from inside
+// operator delete.
+[[noreturn]] void SayAndStop(const char* key, std::array<char, kWordsRoom>& words) noexcept
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
+    std::fprintf(stderr, "%s%s\n", Prefix().data(), words.data());
+    Recorded(key, words);
+    std::abort();
+}
+
+// Says what went wrong and stops the program. What it says comes from the
+// learner's words (LearnerWords.tsv), put together in fixed storage: `what`
+// is a key of that table.
 [[noreturn]] void Halt(const char* what) noexcept
 {
     std::array<char, kWordsRoom> words{};
     learner_words::WordsInto(words.data(), words.size(), what);
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): printf is what works without operator new
-    std::fprintf(stderr, "%s%s\n", Prefix().data(), words.data());
-    Recorded(what, words);
-    std::abort();
+    SayAndStop(what, words);
 }
 
 // A delete[] of objects that have a destructor reads how many to destroy
@@ -351,10 +359,7 @@ const Entry* NearALiveBlock(State& state, const void* block, std::ptrdiff_t dire
     } else {
         learner_words::WordsInto(words.data(), words.size(), "alloc-other-form", {Named(madeBy), Named(form), where});
     }
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): see Halt
-    std::fprintf(stderr, "%s%s\n", Prefix().data(), words.data());
-    Recorded(madeBy == Form::Single ? "alloc-array-of-one" : "alloc-one-of-array", words);
-    std::abort();
+    SayAndStop(madeBy == Form::Single ? "alloc-array-of-one" : "alloc-one-of-array", words);
 }
 
 // Under the lock: for a block that is not alive, given to the operator
