@@ -433,7 +433,7 @@ TEST_P(CountedDemonstrationShortageTest, EachAllocationFailingEndsTheRunCleanly)
 {
     const Outcome normalRun = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
     ASSERT_TRUE(DeletedAllItMade(normalRun, "")) << "in the run where no allocation fails";
-    ASSERT_TRUE(SameBytes(ExpectedOutput(), normalRun.output)) << "in the run where no allocation fails";
+    ASSERT_TRUE(SameDemonstration(normalRun)) << "in the run where no allocation fails";
     const auto normal = CountAtTheEnd(normalRun.error, "");
     ASSERT_TRUE(normal);
     for (unsigned long nth = 1; nth <= normal->made; ++nth) {
