@@ -270,6 +270,12 @@ memory_pictures_hold() {
     return "$status"
 }
 
+# The pages' links: see .ci/links.pl.
+pages_link_true() {
+    # shellcheck disable=SC2046 # one word per tracked page
+    perl .ci/links.pl $(git ls-files '*.md')
+}
+
 check --about "1 s" readmes-agree "" "each Chinese page shows the same commands as its English page, in the same order" readmes_agree
 check --about "1 s" learner-edits "" \
     "each edit that README.md tells a learner to make (steps 1, 4 and 5, and the \"Try it\" of NOTES.md) matches the code, and its translation quotes the same code" \
@@ -289,6 +295,9 @@ check --about "1 s" cmd-blocks "" \
 check --about "1 s" memory-pictures "tool:dot file:/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc" \
     "the pictures of memory are what dot renders from their source now, and show the fixture's lines, each block live or freed as at its moment" \
     memory_pictures_hold
+check --about "1 s" links "tool:git" \
+    "every link of the pages names a file that is there, and a heading of it that is there" \
+    pages_link_true
 check --about "1 s" chinese-prose "" \
     "the Chinese pages break no line between Chinese characters, quote with Chinese marks, and use a Chinese learner's terms" \
     chinese_prose_reads_well
