@@ -161,10 +161,48 @@ asan_names_the_line() {
     false
 }
 
+# The other forms of Clone that NOTES.md shows as code (see
+# .ci/notes-forms.pl), each made on a copy of the tree of its own: the
+# suite passes on each, with no mistake in its verdict, and fails on a form
+# that the notes say it fails on, naming a leak first.
+form_holds() {
+    local name="$1" outcome="$2" tree="form-$1"
+    expect "the form $name to find its place in the tree" ensure_tree "$tree" perl .ci/notes-forms.pl apply "$name" &&
+        expect "the tree with the form $name to build" ensure_tree_built "$tree" dev || return 1
+    if [ "$outcome" = passes ]; then
+        expect "the test command to pass with the form $name, as NOTES.md says" \
+            form_tests_into "$tree" "$here/form.log" &&
+            expect "the verdict to find no mistake with the form $name (it ended: $(tail -n 1 "$here/form.log"))" \
+                [ "$(tail -n 1 "$here/form.log")" = "The tests' verdict: no mistake found." ]
+    else
+        expect "the test command to fail with the form $name, as NOTES.md says" \
+            fails form_tests_into "$tree" "$here/form.log" &&
+            expect "the verdict's first mistake to be a leak with the form $name (it said: $(first_finding "$here/form.log"))" \
+                grep -q '^1\. never deleted: .*(a leak)$' "$here/form.log"
+    fi
+}
+form_tests_into() {
+    in_tree "$1" in_english ctest --preset dev >"$2" 2>&1
+}
+notes_forms_hold() {
+    local name line outcome wrong=()
+    expect "each form of NOTES.md to find its place, and NOTES.zh-CN.md to show it" perl .ci/notes-forms.pl check ||
+        return 1
+    while IFS=$'\t' read -r name line outcome; do
+        form_holds "$name" "$outcome" || wrong+=("NOTES.md:$line $name")
+    done < <(perl .ci/notes-forms.pl list)
+    [ ${#wrong[@]} -gt 0 ] || return 0
+    printf 'not as NOTES.md says: %s\n' "${wrong[@]}"
+    false
+}
+
 check --about "15 s" deleted-copies "tests check:learner-edits" \
     "without the deleted copy operations the build stops, saying why a résumé must not be copied" deleted_copies
 check --about "10 s" asan-names-the-line "preset:ci-sanitize pinned check:learner-edits" \
     "the sanitizer build stops each bad access of README.md's table at its line of app/main.cpp" asan_names_the_line
+check --about "1 min" notes-forms "tests" \
+    "the suite passes on each other form of Clone that NOTES.md shows as code, and fails where the notes say it does" \
+    notes_forms_hold
 check --about "1 min" ownership-mistakes "tests check:learner-edits" \
     "each ownership mistake of the READMEs' tables ends the tests with a verdict whose first mistake is the table's, in English and in Chinese" \
     ownership_mistakes
