@@ -140,6 +140,11 @@ std::string Statement(const Frames& frames, FrameAt at, const SourceLines& sourc
     at = Written(frames, at, source);
     const std::string where = WhereFrom(frames, at);
     const std::string code = at == frames.end() ? "" : CodeAt(source, *at);
+    // A closing brace runs the destructors of the block's locals: a
+    // std::unique_ptr's, say, which deletes what it holds.
+    if (code == "}") {
+        return Words("block-end", {where});
+    }
     return code.empty() ? where : Words("statement", {code, where});
 }
 
@@ -251,9 +256,22 @@ std::string MadeBy(const std::vector<Frame>& made, const SourceLines& source)
     if (first == last || first == made.end()) {
         return asked;
     }
-    const std::string code = CodeAt(source, *first);
-    const std::string inner = Named(*first);
-    return Words("through", {asked, code.empty() ? inner : Words("statement", {code, inner})});
+    const auto named = [&source](const Frame& frame) {
+        const std::string code = CodeAt(source, frame);
+        return code.empty() ? Named(frame) : Words("statement", {code, Named(frame)});
+    };
+    // The learner's statements between the two, outermost first: a call
+    // they added on the way is a statement of theirs too. A chain of more
+    // than two of them is cut to its two outermost.
+    constexpr int kMiddle = 2;
+    int said = 0;
+    for (auto middle = std::make_reverse_iterator(last); middle.base() - 1 > first && said < kMiddle; ++middle) {
+        if (IsLearners(*middle) && Written(made, middle.base() - 1, source) == middle.base() - 1) {
+            asked = Words("through", {asked, named(*middle)});
+            ++said;
+        }
+    }
+    return Words("through", {asked, named(*first)});
 }
 
 namespace {
@@ -344,6 +362,33 @@ std::string DeletedThrough(const std::string& code)
     return after != std::string::npos && code[after] == ';' ? name : "";
 }
 
+// The last statement before `frame`'s line, in its file, that made one of
+// two pointers the other ("c = b;"), with its place, as a statement; empty
+// when there is none.
+std::string AssignmentBetween(const std::string& one, const std::string& other, const Frame& frame,
+                              const SourceLines& source)
+{
+    const auto spaceless = [](std::string code) {
+        code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
+        return code;
+    };
+    int line = 0;
+    for (const char c : frame.line) {
+        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
+            return "";
+        }
+        line = line * 10 + (c - '0');
+    }
+    for (int at = line - 1; at > 0; --at) {
+        const std::string code = source ? source(frame.file, std::to_string(at)) : "";
+        const std::string bare = spaceless(code);
+        if (bare == one + "=" + other + ";" || bare == other + "=" + one + ";") {
+            return Words("statement", {code, frame.file + ":" + std::to_string(at)});
+        }
+    }
+    return "";
+}
+
 Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& source)
 {
     const auto first = DeleteStatement(stacks.freed, source);
@@ -353,7 +398,9 @@ Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& so
     const std::string again = second == stacks.access.end() ? "" : DeletedThrough(CodeAt(source, *second));
     const std::string before = first == stacks.freed.end() ? "" : DeletedThrough(CodeAt(source, *first));
     if (!again.empty() && !before.empty() && again != before && second->function == first->function) {
-        mistake.details.push_back({"same-object", {again + "\x1f" + before}});
+        const std::string assigned = AssignmentBetween(again, before, *second, source);
+        mistake.details.push_back(assigned.empty() ? Detail{"same-object", {again + "\x1f" + before}}
+                                                   : Detail{"same-object-after", {again, before, assigned}});
     }
     return mistake;
 }
@@ -397,7 +444,8 @@ Mistake FromLocal(const std::string& kind, const std::string& report, std::strin
     const bool temporary = local.name.empty() || local.name == "<unknown>" || StartsWith(local.name, "ref.tmp") ||
                            StartsWith(local.name, "agg.tmp") || StartsWith(local.name, "tmp");
     const std::string line = local.line.empty() ? "?" : local.line;
-    const std::string what = temporary ? Words("a-temporary", {line, local.function})
+    const std::string what = temporary ? local.line.empty() ? Words("a-temporary-in", {local.function})
+                                                            : Words("a-temporary", {line, local.function})
                                        : Words("the-local", {local.name, local.function, line});
     Mistake mistake = At(kind, access, FirstLearners(access), source, {what});
     mistake.values.front() = MadeBy(access, source);
@@ -555,7 +603,8 @@ Mistake FromAddressReportAlone(const std::string& report, std::string_view root,
         const std::string name = QuotedAfter(report, "global variable '");
         return At(kind, three.access, at, source, {name.empty() ? "?" : name});
     }
-    if (kind == "SEGV") {
+    // A bus error is a bad access too, of an address that no page can hold.
+    if (kind == "SEGV" || kind == "BUS") {
         // AddressSanitizer fills each new block with 0xbe: a pointer read
         // from one that was never set holds that pattern.
         if (report.find("bebebebebebe") != std::string::npos) {

@@ -189,13 +189,20 @@ std::string WordsOf(const Mistake& mistake)
     values.resize(3);
     words = learner_words::Words(mistake.kind, {values[0], values[1], values[2]}) + "\n";
     for (const sanitizer_reading::Detail& detail : mistake.details) {
-        // A detail's values, apart in one string where it has two.
-        const std::string value = detail.values.empty() ? "" : detail.values.front();
-        const std::size_t apart = value.find('\x1f');
-        words += (apart == std::string::npos
-                      ? learner_words::Words(detail.kind, {value})
-                      : learner_words::Words(detail.kind, {value.substr(0, apart), value.substr(apart + 1)})) +
-                 "\n";
+        // A detail's values, each of which may hold several apart.
+        std::vector<std::string> parts;
+        for (const std::string& value : detail.values) {
+            for (std::size_t from = 0;;) {
+                const std::size_t apart = value.find('\x1f', from);
+                parts.push_back(value.substr(from, apart == std::string::npos ? apart : apart - from));
+                if (apart == std::string::npos) {
+                    break;
+                }
+                from = apart + 1;
+            }
+        }
+        parts.resize(std::max<std::size_t>(parts.size(), 4));
+        words += learner_words::Words(detail.kind, {parts[0], parts[1], parts[2], parts[3]}) + "\n";
     }
     return words;
 }
