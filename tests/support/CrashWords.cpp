@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LearnerWords.h"
 #include "SanitizerReport.h"
@@ -155,6 +157,58 @@ void OnSignal(int signal, siginfo_t* info, void* /*context*/)
 // inherit: what they record for the verdict is counted against it.
 // Its first failure is recorded too: the verdict shows it for a failed test
 // that met no mistake that it names.
+
+// What a failed assertion says in one line. Its own words follow
+// "Actual: false (" (the line that says what went wrong, not the expression
+// that was checked); an equality names what it got and what it expected; a
+// failure written by hand says its message after GoogleTest's "Failed".
+std::string FirstWords(const std::string& summary)
+{
+    const auto startsWith = [](const std::string& text, const std::string& start) {
+        return text.compare(0, start.size(), start) == 0;
+    };
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from <= summary.size();) {
+        const std::size_t end = std::min(summary.find('\n', from), summary.size());
+        lines.push_back(summary.substr(from, end - from));
+        from = end + 1;
+    }
+    const std::string actual = "Actual: false (";
+    const std::size_t said = summary.find(actual);
+    if (said != std::string::npos) {
+        const std::size_t from = said + actual.size();
+        std::string words = summary.substr(from, summary.find('\n', from) - from);
+        // The closing parenthesis is GoogleTest's, when the words end on its line.
+        if (std::count(words.begin(), words.end(), ')') > std::count(words.begin(), words.end(), '(')) {
+            words.erase(words.rfind(')'), 1);
+        }
+        return words;
+    }
+    // "Expected equality of these values:", then each side's expression and,
+    // when it is not a literal, "    Which is: VALUE"; then the test's own
+    // message, if it gives one.
+    if (lines.front() == "Expected equality of these values:") {
+        std::vector<std::string> sides;
+        std::size_t at = 1;
+        for (; at < lines.size() && startsWith(lines[at], "  "); ++at) {
+            const std::string which = "    Which is: ";
+            if (startsWith(lines[at], which) && !sides.empty()) {
+                sides.back() = "`" + sides.back() + "` = " + lines[at].substr(which.size());
+            } else {
+                sides.push_back(lines[at].substr(2));
+            }
+        }
+        std::string words = sides.size() == 2 ? learner_words::Words("failure-unequal", {sides[0], sides[1]})
+                                              : lines.front();
+        if (at < lines.size() && !lines[at].empty()) {
+            words += learner_words::Words("failure-message", {lines[at]});
+        }
+        return words;
+    }
+    const bool byHand = lines.front() == "Failed" && lines.size() > 1 && !lines[1].empty();
+    return byHand ? lines[1] : lines.front();
+}
+
 class NamesEachTest : public testing::EmptyTestEventListener {
     void OnTestPartResult(const testing::TestPartResult& result) override
     {
@@ -166,12 +220,7 @@ class NamesEachTest : public testing::EmptyTestEventListener {
         const std::string where = result.file_name() == nullptr
                                       ? std::string()
                                       : std::string(result.file_name()) + ":" + std::to_string(result.line_number());
-        // An assertion's own words follow "Actual: false (": the line that
-        // says what went wrong, rather than the expression that was checked.
-        const std::string actual = "Actual: false (";
-        const std::size_t said = summary.find(actual);
-        const std::size_t from = said == std::string::npos ? 0 : said + actual.size();
-        const std::string words = where + ": " + summary.substr(from, summary.find('\n', from) - from) + "\n";
+        const std::string words = where + ": " + FirstWords(summary) + "\n";
         const std::string key = "failure " + learner_words::CurrentTest();
         learner_words::Record(learner_words::Rank::Failure, key.c_str(), words.c_str(), "");
     }

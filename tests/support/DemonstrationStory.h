@@ -257,14 +257,17 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             continue;
         }
         const std::string part = n % 2 == 1 ? "work" : "personal";
-        // A résumé's two lines that are another's, printed right elsewhere:
-        // the wrong résumé printed here.
+        // A résumé's two lines that are another's, printed right elsewhere
+        // or not at all (the output ends first): the wrong résumé printed
+        // here.
         const std::size_t pair = n - n % 2;
         std::size_t other = n % 2;
         const auto printsOther = [&](std::size_t m) {
             const std::size_t theirs = m - m % 2;
-            return theirs != pair && got[pair] == want[theirs] && got[pair + 1] == want[theirs + 1] &&
-                   got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1];
+            const bool rightInTheirPlace = theirs + 1 >= got.size() ||
+                                           (got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1]);
+            return theirs != pair && pair + 1 < got.size() && got[pair] == want[theirs] &&
+                   got[pair + 1] == want[theirs + 1] && rightInTheirPlace;
         };
         while (other < want.size() && !printsOther(other)) {
             other += 2;
@@ -276,6 +279,8 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             found.push_back({"output-other-resume " + std::to_string(n),
                              Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
                                                            std::string(1, WhoseLine(other)), PrintedBy(program, n)})});
+            // The pair's second line is the same résumé's, said with it.
+            n += 1 - n % 2;
             continue;
         }
         // Every résumé's line of this kind wrong: what they share is the

@@ -198,7 +198,12 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         }
         return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
     });
-    std::string said = "\n" + Words("verdict-title", {std::to_string(ordered.size())}) + "\n";
+    // Failed tests that named no mistake get no list of mistakes, only
+    // their own words below.
+    std::string said = "\n";
+    if (!ordered.empty()) {
+        said += Words("verdict-title", {std::to_string(ordered.size())}) + "\n";
+    }
     for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
         const Group& group = *ordered[i];
         said += std::to_string(i + 1) + ". " + Indented(group.first.text).substr(3);
