@@ -288,11 +288,22 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4)) {
             if (n < 2) {
                 const std::string setter = n % 2 == 1 ? "Resume::SetWorkExperience" : "Resume::SetPersonalInfo";
+                std::string from = setter + " (" + DefinedAt(program, "model/Resume.cpp", setter + "(") + ")";
+                // Only the name wrong: the name is given where the résumé is
+                // made, not by a setter.
+                const std::vector<std::string> wantFields = FieldsOf(want[n]);
+                const std::vector<std::string> gotFields = FieldsOf(got[n]);
+                const auto made = LinesHolding(program, {"new Resume("});
+                if (n == 0 && !made.empty() && wantFields.size() == gotFields.size() && !wantFields.empty() &&
+                    wantFields.front() != gotFields.front() &&
+                    std::equal(wantFields.begin() + 1, wantFields.end(), gotFields.begin() + 1)) {
+                    from = Words("statement", {made.front().second, "app/main.cpp:" + std::to_string(made.front().first)});
+                }
                 found.push_back({"output-every-" + part,
                                  Words("output-every-line",
                                        {Words("field-" + part), std::to_string(n + 1), Readable(got[n]),
                                         Readable(want[n]), DefinedAt(program, "model/Resume.cpp", "Resume::Display("),
-                                        setter + " (" + DefinedAt(program, "model/Resume.cpp", setter + "(") + ")"})});
+                                        from})});
             }
             continue;
         }
