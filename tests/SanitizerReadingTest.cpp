@@ -25,16 +25,22 @@ using sanitizer_reading::Mistake;
 const std::map<std::pair<std::string, std::string>, std::string> kLines{
     {{"app/main.cpp", "29"}, "a = new Resume(\"Ruvo\");"},
     {{"app/main.cpp", "34"}, "b = static_cast<Resume*>(a->Clone());"},
+    {{"app/main.cpp", "35"}, "b->SetPersonalInfo(kFemale, \"19\");"},
     {{"app/main.cpp", "42"}, "a->Display();"},
+    {{"app/main.cpp", "44"}, "c = b;"},
     {{"app/main.cpp", "49"}, "delete a;"},
     {{"app/main.cpp", "50"}, "delete b;"},
     {{"app/main.cpp", "51"}, "delete b;"},
     {{"app/main.cpp", "52"}, "delete[] b;"},
+    {{"app/main.cpp", "53"}, "delete c;"},
     {{"model/Resume.cpp", "14"},
      "Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}"},
     {{"model/Resume.cpp", "20"}, "delete work;"},
     {{"model/Resume.cpp", "37"}, "std::cout << name << std::endl;"},
+    {{"model/Resume.cpp", "16"}, "Resume::Resume(const WorkExperience* workToCopy) : work(workToCopy->Clone()) {}"},
     {{"model/Resume.cpp", "46"}, "std::unique_ptr<Resume> copy(new Resume(work));"},
+    {{"model/Resume.cpp", "51"}, "}"},
+    {{"model/WorkExperience.cpp", "28"}, "return new WorkExperience(*this);"},
 };
 
 std::string LineOf(const std::string& file, const std::string& line)
@@ -236,6 +242,62 @@ TEST(SanitizerReadingTest, AWindowsPathIsMadeRelativeWhateverItsCaseAndSlashes)
               "D:/elsewhere/file.cpp");
     EXPECT_EQ(sanitizer_reading::Relative("/home/li/resume-clone/app/main.cpp", "/home/li/resume-clone"),
               "app/main.cpp");
+}
+
+// Two deletes through two pointers of one function: the assignment before
+// them that made the two one object is named.
+TEST(SanitizerReadingTest, TwoPointersToOneObjectNameTheAssignmentThatMadeThemOne)
+{
+    const std::string report =
+        "==1==ERROR: AddressSanitizer: attempting double-free on 0x6020 in thread T0:\n" +
+        StackOf("ROOT/", {"operator delete(void*, unsigned long) asan_new_delete.cpp:164", "main app/main.cpp:53"}) +
+        kFreedByMain + kMadeByClone + "SUMMARY: AddressSanitizer: double-free asan_new_delete.cpp:164\n";
+    const Mistake mistake = sanitizer_reading::FromAddressReport(report, "ROOT", LineOf);
+    EXPECT_EQ(mistake.kind, "deleted-twice");
+    const auto same =
+        std::find_if(mistake.details.begin(), mistake.details.end(),
+                     [](const sanitizer_reading::Detail& detail) { return detail.kind == "same-object-after"; });
+    ASSERT_NE(same, mistake.details.end()) << "no detail names the two pointers";
+    ASSERT_EQ(same->values.size(), 3U);
+    EXPECT_EQ(same->values[0] + " " + same->values[1], "c b");
+    const std::string& assigned = same->values[2];
+    EXPECT_TRUE(assigned.find("`c = b;`") != std::string::npos && assigned.find("app/main.cpp:44") != std::string::npos)
+        << assigned;
+}
+
+// Where an object was made names every statement of the learner's on the
+// way, outermost first, and an object freed at a closing brace is freed by
+// the end of a block, not by a statement "}".
+TEST(SanitizerReadingTest, TheWayToAStatementAndTheEndOfABlockAreTold)
+{
+    using sanitizer_reading::Frame;
+    const std::vector<Frame> made{{"operator new(unsigned long)", "", ""},
+                                  {"WorkExperience::Clone() const", "model/WorkExperience.cpp", "28"},
+                                  {"Resume::Resume(WorkExperience const*)", "model/Resume.cpp", "16"},
+                                  {"Resume::Clone() const", "model/Resume.cpp", "46"},
+                                  {"main", "app/main.cpp", "34"}};
+    const std::string by = sanitizer_reading::MadeBy(made, LineOf);
+    std::vector<std::size_t> at;
+    for (const char* place :
+         {"app/main.cpp:34", "model/Resume.cpp:46", "model/Resume.cpp:16", "model/WorkExperience.cpp:28"}) {
+        at.push_back(by.find(place));
+        EXPECT_NE(at.back(), std::string::npos) << place << " is not in: " << by;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << "not outermost first: " << by;
+
+    const std::string report =
+        "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n" +
+        StackOf("ROOT/",
+                {"Resume::SetPersonalInfo(std::string, std::string) model/Resume.cpp:37", "main app/main.cpp:35"}) +
+        "freed by thread T0 here:\n" +
+        StackOf("ROOT/", {"operator delete(void*) asan_new_delete.cpp:152",
+                          "std::default_delete<Resume>::operator()(Resume*) const unique_ptr.h:85",
+                          "Resume::Clone() const model/Resume.cpp:51", "main app/main.cpp:34"}) +
+        kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37\n";
+    const Mistake mistake = sanitizer_reading::FromAddressReport(report, "ROOT", LineOf);
+    ASSERT_EQ(mistake.values.size(), 2U);
+    EXPECT_NE(mistake.values[1].find("model/Resume.cpp:51"), std::string::npos) << mistake.values[1];
+    EXPECT_EQ(mistake.values[1].find("`}`"), std::string::npos) << mistake.values[1];
 }
 
 }  // namespace

@@ -198,8 +198,8 @@ std::string FirstWords(const std::string& summary)
                 sides.push_back(lines[at].substr(2));
             }
         }
-        std::string words = sides.size() == 2 ? learner_words::Words("failure-unequal", {sides[0], sides[1]})
-                                              : lines.front();
+        std::string words =
+            sides.size() == 2 ? learner_words::Words("failure-unequal", {sides[0], sides[1]}) : lines.front();
         if (at < lines.size() && !lines[at].empty()) {
             words += learner_words::Words("failure-message", {lines[at]});
         }

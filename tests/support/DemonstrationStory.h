@@ -264,8 +264,8 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         std::size_t other = n % 2;
         const auto printsOther = [&](std::size_t m) {
             const std::size_t theirs = m - m % 2;
-            const bool rightInTheirPlace = theirs + 1 >= got.size() ||
-                                           (got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1]);
+            const bool rightInTheirPlace =
+                theirs + 1 >= got.size() || (got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1]);
             return theirs != pair && pair + 1 < got.size() && got[pair] == want[theirs] &&
                    got[pair + 1] == want[theirs + 1] && rightInTheirPlace;
         };
@@ -297,13 +297,14 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
                 if (n == 0 && !made.empty() && wantFields.size() == gotFields.size() && !wantFields.empty() &&
                     wantFields.front() != gotFields.front() &&
                     std::equal(wantFields.begin() + 1, wantFields.end(), gotFields.begin() + 1)) {
-                    from = Words("statement", {made.front().second, "app/main.cpp:" + std::to_string(made.front().first)});
+                    from =
+                        Words("statement", {made.front().second, "app/main.cpp:" + std::to_string(made.front().first)});
                 }
-                found.push_back({"output-every-" + part,
-                                 Words("output-every-line",
-                                       {Words("field-" + part), std::to_string(n + 1), Readable(got[n]),
-                                        Readable(want[n]), DefinedAt(program, "model/Resume.cpp", "Resume::Display("),
-                                        from})});
+                found.push_back(
+                    {"output-every-" + part,
+                     Words("output-every-line",
+                           {Words("field-" + part), std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
+                            DefinedAt(program, "model/Resume.cpp", "Resume::Display("), from})});
             }
             continue;
         }

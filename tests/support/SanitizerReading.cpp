@@ -372,17 +372,16 @@ std::string AssignmentBetween(const std::string& one, const std::string& other, 
         code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
         return code;
     };
-    int line = 0;
-    for (const char c : frame.line) {
-        if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
-            return "";
-        }
-        line = line * 10 + (c - '0');
+    if (frame.line.empty() ||
+        !std::all_of(frame.line.begin(), frame.line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return "";
     }
-    for (int at = line - 1; at > 0; --at) {
+    const std::string oneWay = one + "=" + other + ";";
+    const std::string otherWay = other + "=" + one + ";";
+    for (int at = std::stoi(frame.line) - 1; at > 0; --at) {
         const std::string code = source ? source(frame.file, std::to_string(at)) : "";
         const std::string bare = spaceless(code);
-        if (bare == one + "=" + other + ";" || bare == other + "=" + one + ";") {
+        if (bare == oneWay || bare == otherWay) {
             return Words("statement", {code, frame.file + ":" + std::to_string(at)});
         }
     }
