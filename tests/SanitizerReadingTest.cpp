@@ -300,4 +300,21 @@ TEST(SanitizerReadingTest, TheWayToAStatementAndTheEndOfABlockAreTold)
     EXPECT_EQ(mistake.values[1].find("`}`"), std::string::npos) << mistake.values[1];
 }
 
+// A pointer to nothing is told after the mistakes that name what went
+// wrong (a write past an object that overwrote the pointer, say), which
+// come in no order of their own.
+TEST(SanitizerReadingTest, ABadPointerIsToldAfterTheMistakesThatMayHaveMadeIt)
+{
+    const std::string wild =
+        "==1==ERROR: AddressSanitizer: BUS on unknown address 0x1234 (pc 0x55 bp 0x7f sp 0x7f T0)\n" +
+        StackOf("ROOT/", {"Resume::~Resume() model/Resume.cpp:20", "main app/main.cpp:49"}) +
+        "SUMMARY: AddressSanitizer: BUS model/Resume.cpp:20 in Resume::~Resume()\n";
+    const Mistake bad = sanitizer_reading::FromAddressReport(wild, "ROOT", LineOf);
+    EXPECT_EQ(bad.kind, "bad-pointer");
+    const Mistake overflow = sanitizer_reading::FromAddressReport(Printed(kReports[6]), kReports[6].root, LineOf);
+    EXPECT_TRUE(overflow.order.empty() && !bad.order.empty() && bad.order < "0")
+        << "a bad pointer's order [" << bad.order << "] must follow the overflow's [" << overflow.order
+        << "] and come before a leak's [0 ...]";
+}
+
 }  // namespace

@@ -35,10 +35,12 @@ void WordsInto(char* room, std::size_t size, std::string_view key,
 std::string Opening(std::string_view key);
 
 // How the verdict orders findings: first the mistakes that a test's own
-// check named in an operation, then a line of the demonstration's output
-// that is wrong, then those a sanitizer or the allocator found, then crashes
-// that no tool explained, then a test's own first failure.
-enum class Rank { Operation = 1, Output = 2, Memory = 3, Crash = 4, Failure = 5 };
+// check named in an operation, then those a sanitizer or the allocator
+// found at a statement, then a line of the demonstration's output that is
+// wrong (which a mistake of memory may have caused, and which names only
+// the code that may have made it), then crashes that no tool explained,
+// then a test's own first failure.
+enum class Rank { Operation = 1, Memory = 2, Output = 3, Crash = 4, Failure = 5 };
 
 // Records a finding for the verdict: `key` tells it apart from other
 // findings (a kind and a place), `text` is its words, and `report` the

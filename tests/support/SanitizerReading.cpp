@@ -655,6 +655,12 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
     if (mistake.kind == "bad-free") {
         AddWhereTheAddressIs(mistake, report, root);
     }
+    // A pointer to nothing, or what the reading cannot name, is most often
+    // what an earlier mistake left behind (a write past an object's end
+    // that overwrote a pointer, say).
+    if (mistake.kind == "bad-pointer" || mistake.kind == "found-by-address") {
+        mistake.order = " ";
+    }
     return mistake;
 }
 

@@ -64,7 +64,9 @@ struct Mistake {
     std::vector<Detail> details;
     // How a leak is told among others: "0 " when nothing held it, "1 " when
     // another leaked object did, then where the learner's own statement
-    // stands ("app/main.cpp:00000029"); empty for other mistakes.
+    // stands ("app/main.cpp:00000029"). A bad pointer's is " ": after the
+    // mistakes that name what went wrong, which may have made the pointer
+    // bad, and before the leaks. Empty for other mistakes.
     std::string order;
 };
 
