@@ -251,6 +251,16 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         found.push_back(
             {"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
     }
+    // More lines than six: a résumé printed twice, or more printed besides.
+    if (got.size() > want.size()) {
+        const auto calls = LinesHolding(program, {"->Display("});
+        std::string each;
+        for (const auto& [number, code] : calls) {
+            each += (each.empty() ? "" : "; ") + Words("statement", {code, "app/main.cpp:" + std::to_string(number)});
+        }
+        found.push_back({"output-long", Words("output-long", {std::to_string(got.size()), std::to_string(want.size()),
+                                                              std::to_string(calls.size()), each})});
+    }
     const auto differs = [&](std::size_t n) { return n < want.size() && n < got.size() && want[n] != got[n]; };
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
         if (!differs(n)) {
@@ -264,8 +274,17 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         std::size_t other = n % 2;
         const auto printsOther = [&](std::size_t m) {
             const std::size_t theirs = m - m % 2;
+            // Theirs printed right in their place; or, where the Display
+            // call at this place is theirs, this résumé's printed there (two
+            // calls swapped), or an output too long to hold one résumé at
+            // each place.
+            const auto calls = LinesHolding(program, {"->Display("});
+            const bool theirCall = pair / 2 < calls.size() &&
+                                   calls[pair / 2].second.rfind(std::string(1, WhoseLine(theirs)) + "->", 0) == 0;
             const bool rightInTheirPlace =
-                theirs + 1 >= got.size() || (got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1]);
+                theirs + 1 >= got.size() || (got[theirs] == want[theirs] && got[theirs + 1] == want[theirs + 1]) ||
+                (theirCall &&
+                 (got.size() > want.size() || (got[theirs] == want[pair] && got[theirs + 1] == want[pair + 1])));
             return theirs != pair && pair + 1 < got.size() && got[pair] == want[theirs] &&
                    got[pair + 1] == want[theirs + 1] && rightInTheirPlace;
         };
@@ -285,10 +304,15 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         }
         // Every résumé's line of this kind wrong: what they share is the
         // code that prints them all.
-        if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4)) {
+        // (Unless a line shows another résumé's: then each is its own.)
+        const auto showsAnothers = [&](std::size_t k) {
+            return std::any_of(want.begin(), want.end(), [&](const std::string& line) { return got[k] == line; });
+        };
+        if (differs(n % 2) && differs(n % 2 + 2) && differs(n % 2 + 4) && !showsAnothers(n % 2) &&
+            !showsAnothers(n % 2 + 2) && !showsAnothers(n % 2 + 4)) {
             if (n < 2) {
                 const std::string setter = n % 2 == 1 ? "Resume::SetWorkExperience" : "Resume::SetPersonalInfo";
-                std::string from = setter + " (" + DefinedAt(program, "model/Resume.cpp", setter + "(") + ")";
+                std::string from = Words("function-at", {setter, DefinedAt(program, "model/Resume.cpp", setter + "(")});
                 // Only the name wrong: the name is given where the résumé is
                 // made, not by a setter.
                 const std::vector<std::string> wantFields = FieldsOf(want[n]);
