@@ -196,10 +196,27 @@ notes_forms_hold() {
     false
 }
 
+# A learner's file changed after the last build that succeeded (one whose
+# build then failed, or was not run): the verdict says that the tests ran
+# the build before it, and which file changed.
+verdict_sees_a_stale_build() {
+    local tree=stale
+    expect "a copy of the tree to build" ensure_tree "$tree" && expect "it to build" ensure_tree_built "$tree" dev &&
+        expect "its tests to pass" form_tests_into "$tree" "$here/fresh.log" &&
+        expect "the verdict of a fresh build to say nothing of a change" fails grep -q 'changed after it' "$here/fresh.log" &&
+        in_tree "$tree" touch model/Resume.cpp &&
+        expect "the tests to run the last build" form_tests_into "$tree" "$here/stale.log" &&
+        expect "the verdict to end saying that model/Resume.cpp changed after the last build (it ended: $(tail -n 1 "$here/stale.log"))" \
+            grep -q '^These are the tests of the last build that succeeded: model/Resume.cpp changed after it' "$here/stale.log"
+}
+
 check --about "15 s" deleted-copies "tests check:learner-edits" \
     "without the deleted copy operations the build stops, saying why a résumé must not be copied" deleted_copies
 check --about "10 s" asan-names-the-line "preset:ci-sanitize pinned check:learner-edits" \
     "the sanitizer build stops each bad access of README.md's table at its line of app/main.cpp" asan_names_the_line
+check --about "20 s" stale-build "tests" \
+    "after a learner's file changes and no build follows, the verdict says that the tests ran the last build" \
+    verdict_sees_a_stale_build
 check --about "1 min" notes-forms "tests" \
     "the suite passes on each other form of Clone that NOTES.md shows as code, and fails where the notes say it does" \
     notes_forms_hold

@@ -121,6 +121,29 @@ std::string Indented(const std::string& text)
     return indented;
 }
 
+// The learner's files (model/ and app/ of the source tree) changed after
+// the tested program was last built, newest first: the tests ran what was
+// there before.
+std::vector<std::string> ChangedSinceTheBuild(const fs::path& folder, const fs::path& source)
+{
+    std::vector<std::string> changed;
+    std::error_code error;
+    const auto built = fs::last_write_time(folder / "findings-built.stamp", error);
+    if (error || source.empty()) {
+        return changed;
+    }
+    for (const char* part : {"app", "model"}) {
+        for (fs::directory_iterator file(source / part, error), end; !error && file != end; file.increment(error)) {
+            const auto written = fs::last_write_time(file->path(), error);
+            if (!error && written > built) {
+                changed.push_back(std::string(part) + "/" + file->path().filename().string());
+            }
+        }
+    }
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
 int Prepare(const fs::path& folder)
 {
     std::error_code error;
@@ -133,7 +156,7 @@ int Prepare(const fs::path& folder)
 }
 
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the findings, then the printing
-int Verdict(const fs::path& folder, const fs::path& failedLog)
+int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& source)
 {
     const fs::path findings = folder / "findings";
     const std::set<std::string> failed = FailedTests(failedLog, findings / ".start");
@@ -175,8 +198,17 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
         group.tests.insert(finding.test);
         explained.insert(finding.test);
     }
+    const std::vector<std::string> changed = ChangedSinceTheBuild(folder, source);
+    std::string stale;
+    if (!changed.empty()) {
+        std::string files;
+        for (const std::string& file : changed) {
+            files += (files.empty() ? "" : ", ") + file;
+        }
+        stale = Words("verdict-stale", {files}) + "\n";
+    }
     if (failed.empty()) {
-        std::cout << ForConsole(Words("verdict-none")) << "\n";
+        std::cout << ForConsole(Words("verdict-none") + "\n" + stale) << std::flush;
         return 0;
     }
     std::vector<const Group*> ordered;
@@ -226,7 +258,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog)
             said += "   " + others[i] + (failure == firstFailure.end() ? "\n" : ": " + failure->second);
         }
     }
-    std::cout << ForConsole(said) << std::flush;
+    std::cout << ForConsole(said + stale) << std::flush;
     return 0;
 }
 
@@ -239,9 +271,9 @@ int main(int argc, char** argv)
     if (arguments.size() == 2 && arguments[0] == "prepare") {
         return Prepare(arguments[1]);
     }
-    if (arguments.size() == 2) {
-        return Verdict(arguments[0], arguments[1]);
+    if (arguments.size() == 2 || arguments.size() == 3) {
+        return Verdict(arguments[0], arguments[1], arguments.size() == 3 ? arguments[2] : "");
     }
-    std::cerr << "usage: verdict prepare FOLDER | verdict FOLDER FAILED-LOG\n";
+    std::cerr << "usage: verdict prepare FOLDER | verdict FOLDER FAILED-LOG [SOURCE]\n";
     return 2;
 }
