@@ -194,6 +194,28 @@ const std::array kChanges{Change{"CloneWork", true, false}, Change{"ClonePersona
 
 INSTANTIATE_TEST_SUITE_P(BothDirections, ResumeIndependenceTest, testing::ValuesIn(kChanges), RowName());
 
+// Clone reads its source and changes nothing of it: a Clone that moves a
+// string out of its source, or writes into it, leaves it changed.
+TEST_F(ResumeTest, CloneLeavesItsSourceAsItWas)
+{
+    const auto clone = CloneOf(*source);
+    const std::string after = Printed(*source);
+    if (after != sourceLines) {
+        // Its two lines in one, as the words show them.
+        const auto shown = [](const std::string& lines) {
+            std::string one;
+            for (std::size_t from = 0, end = 0; from < lines.size(); from = end + 1) {
+                end = std::min(lines.find('\n', from), lines.size());
+                one += (one.empty() ? "" : " / ") + Readable(lines.substr(from, end - from));
+            }
+            return one;
+        };
+        const std::string words = learner_words::Words("clone-changed-source", {shown(sourceLines), shown(after)});
+        learner_words::Record(learner_words::Rank::Operation, "clone-changed-source", (words + "\n").c_str(), "");
+        ADD_FAILURE() << words;
+    }
+}
+
 TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
 {
     const auto changed = CloneOf(*source);
