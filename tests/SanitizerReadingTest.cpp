@@ -24,6 +24,7 @@ using sanitizer_reading::Mistake;
 // The lines of the learner's files that the reports below pass through.
 const std::map<std::pair<std::string, std::string>, std::string> kLines{
     {{"app/main.cpp", "29"}, "a = new Resume(\"Ruvo\");"},
+    {{"app/main.cpp", "33"}, "a = static_cast<Resume*>(a->Clone());"},
     {{"app/main.cpp", "34"}, "b = static_cast<Resume*>(a->Clone());"},
     {{"app/main.cpp", "35"}, "b->SetPersonalInfo(kFemale, \"19\");"},
     {{"app/main.cpp", "42"}, "a->Display();"},
@@ -315,6 +316,28 @@ TEST(SanitizerReadingTest, ABadPointerIsToldAfterTheMistakesThatMayHaveMadeIt)
     EXPECT_TRUE(overflow.order.empty() && !bad.order.empty() && bad.order < "0")
         << "a bad pointer's order [" << bad.order << "] must follow the overflow's [" << overflow.order
         << "] and come before a leak's [0 ...]";
+}
+
+// A leak of the object that a pointer held until a later statement gave it
+// another, with no delete between: that statement is named. One that the
+// pointer still held when it was deleted is not.
+TEST(SanitizerReadingTest, ALeakLostToAnAssignmentNamesTheAssignment)
+{
+    const std::string report =
+        "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+        "Direct leak of 104 byte(s) in 1 object(s) allocated from:\n" +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95", "main app/main.cpp:29"}) +
+        "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                        "Resume::Clone() const model/Resume.cpp:46", "main app/main.cpp:34"}) +
+        "\nSUMMARY: AddressSanitizer: 208 byte(s) leaked in 2 allocation(s).\n";
+    const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, "/r", LineOf);
+    ASSERT_EQ(leaks.size(), 2U);
+    ASSERT_EQ(leaks[0].details.size(), 1U) << "the object that a held has no word of the assignment";
+    EXPECT_EQ(leaks[0].details[0].kind, "overwritten");
+    EXPECT_NE(leaks[0].details[0].values.front().find("app/main.cpp:33"), std::string::npos)
+        << leaks[0].details[0].values.front();
+    EXPECT_TRUE(leaks[1].details.empty()) << "b's object was lost to no assignment: " << leaks[1].details.front().kind;
 }
 
 }  // namespace
