@@ -10,7 +10,10 @@
 //   curiously recurring template pattern, CRTP);
 // - a Job that is not final, and a PartTimeJob derived from it that does not
 //   write its own Clone: it compiles without a warning, and is cloned as a
-//   Job.
+//   Job;
+// - a handle: a class that holds an entry of any kind as a value, and whose
+//   copy clones what it holds, so that a résumé made of handles copies
+//   deeply with the copy that the compiler writes.
 //
 // It prints plain ASCII, and it does not wait for a key before it ends.
 
@@ -21,6 +24,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,64 @@ private:
 
 }  // namespace nvi
 
+namespace handle {
+
+// An entry of any kind derived from nvi::Entry, held as a value. Its copy
+// clones what it holds, through the entry's own Clone, so it is deep
+// whatever the kind; the handle says so once, and no class that holds
+// handles writes a copy of its own.
+class AnyEntry {
+public:
+    template <typename Kind, typename = std::enable_if_t<std::is_base_of_v<nvi::Entry, Kind>>>
+    explicit AnyEntry(Kind entry) : held(std::make_unique<Kind>(std::move(entry)))
+    {
+    }
+
+    AnyEntry(const AnyEntry& other) : held(other.held->Clone()) {}
+
+    // Copy and swap: the clone is made first, so a Clone that throws leaves
+    // this handle as it was.
+    AnyEntry& operator=(const AnyEntry& other)
+    {
+        AnyEntry copy(other);
+        held.swap(copy.held);
+        return *this;
+    }
+
+    // A move hands the entry over and clones nothing. The handle moved from
+    // holds no entry: it may be assigned or destroyed, and nothing else.
+    AnyEntry(AnyEntry&&) noexcept = default;
+    AnyEntry& operator=(AnyEntry&&) noexcept = default;
+    ~AnyEntry() = default;
+
+    [[nodiscard]] std::string Describe() const { return held->Describe(); }
+
+    // The entry, to change it, if it is a Kind; nullptr if it is not.
+    template <typename Kind> [[nodiscard]] Kind* As() { return dynamic_cast<Kind*>(held.get()); }
+
+private:
+    std::unique_ptr<nvi::Entry> held;
+};
+
+// A résumé of entries of any kind. Its copy, move and destructor are the
+// compiler's (the rule of zero), and its copy is deep: each entry's handle
+// clones it.
+struct Resume {
+    std::string name;
+    std::vector<AnyEntry> entries;
+
+    [[nodiscard]] std::string Describe() const
+    {
+        std::string line = name;
+        for (const AnyEntry& entry : entries) {
+            line += ", " + entry.Describe();
+        }
+        return line;
+    }
+};
+
+}  // namespace handle
+
 // Entry and Job of polymorphic-clone.cpp, but Job is not final, so a class
 // can derive from it. PartTimeJob does, and does not write a Clone: Job's
 // is its Clone, and copies only a Job. Nothing warns, since Job's Clone is
@@ -216,4 +278,14 @@ int main()
     const grandchild::PartTimeJob partTime("1999-10-10", "WC", 20);
     std::cout << "a PartTimeJob: " << partTime.Describe() << '\n';
     std::cout << "its Clone, which is Job's: " << partTime.Clone()->Describe() << '\n';
+
+    // The compiler's copy of a résumé of handles: each handle clones its
+    // entry, so a change to the copy's job stays in the copy.
+    handle::Resume original{"Ruvo", {}};
+    original.entries.emplace_back(nvi::Job("1999-10-10", "WC"));
+    original.entries.emplace_back(nvi::Course("2001-06-30", "Evening C++"));
+    handle::Resume copy = original;
+    copy.entries.front().As<nvi::Job>()->Set("2000-10-10", "WD");
+    std::cout << "a resume of handles: " << original.Describe() << '\n';
+    std::cout << "its copy by the compiler, its job changed: " << copy.Describe() << '\n';
 }

@@ -93,6 +93,8 @@ const std::vector<const char*> kCloneFormsLines{
     "that Course's Clone through an Entry&: anything but a Course here means the template's DoClone lost the kind",
     "a PartTimeJob, with its hours",
     "that PartTimeJob's Clone, which is Job's: a Job, without the hours",
+    "a résumé of handles, printed after its copy's job was changed: WD here means a handle's copy shares its entry",
+    "the compiler's copy of that résumé, its job changed",
 };
 
 const std::vector<const char*> kVariantLines{
