@@ -125,15 +125,17 @@ ownership_mistakes_clang() {
 # The bad accesses of README.md's table: the rows whose first statement is
 # one of main's, in app/main.cpp. The sanitizer build without the tests
 # (preset ci-sanitize, README.md's step 3) must stop the program with main
-# at that line in the stack of its report.
+# at that line in the stack of its report. A null pointer's use is left
+# out: UndefinedBehaviorSanitizer stops it, whose report has no stack.
 # shellcheck disable=SC2016 # the backquotes are the README's, not the shell's
 main_line_of() {
     perl .ci/learner-edits.pl says "$1" | sed -n 's/^[^`]*`[^`]*` at app\/main\.cpp:\([0-9]*\) in main.*/\1/p'
 }
 bad_access_names() {
-    local name
+    local name said
     for name in $(perl .ci/learner-edits.pl list | awk -F '\t' '$1 ~ /^mistake-/ { print $1 }'); do
-        [[ "$(perl .ci/learner-edits.pl says "$name")" == *leak* || -z "$(main_line_of "$name")" ]] || echo "$name"
+        said="$(perl .ci/learner-edits.pl says "$name")"
+        [[ "$said" == *leak* || "$said" == "a null pointer used"* || -z "$(main_line_of "$name")" ]] || echo "$name"
     done
 }
 

@@ -344,6 +344,15 @@ Mistake At(std::string kind, const Frames& frames, FrameAt at, const SourceLines
     return mistake;
 }
 
+// A bad pointer's use, told from the learner's outermost statement through
+// each of theirs on the way to the use: the pointer was read at one of them.
+Mistake UsedThrough(std::string kind, const Frames& frames, FrameAt at, const SourceLines& source)
+{
+    Mistake mistake = At(std::move(kind), frames, at, source);
+    mistake.values.front() = MadeBy(frames, source);
+    return mistake;
+}
+
 // The pointer that a delete statement deletes through: "b" for "delete b;".
 std::string DeletedThrough(const std::string& code)
 {
@@ -607,12 +616,12 @@ Mistake FromAddressReportAlone(const std::string& report, std::string_view root,
         // AddressSanitizer fills each new block with 0xbe: a pointer read
         // from one that was never set holds that pattern.
         if (report.find("bebebebebebe") != std::string::npos) {
-            return At("never-set", three.access, at, source);
+            return UsedThrough("never-set", three.access, at, source);
         }
         if (report.find("address points to the zero page") != std::string::npos) {
-            return At("null-used", three.access, at, source);
+            return UsedThrough("null-used", three.access, at, source);
         }
-        return At("bad-pointer", three.access, at, source);
+        return UsedThrough("bad-pointer", three.access, at, source);
     }
     if (kind == "new-delete-type-mismatch" || kind == "bad-free" || kind == "stack-overflow") {
         return At(kind, three.access, kind == "stack-overflow" ? at : DeleteStatement(three.access, source), source);
@@ -752,10 +761,10 @@ Mistake FromUndefinedBehaviour(const std::string& kind, const std::string& messa
 {
     const auto at = FirstLearners(stack);
     if (address.find("bebebebe") != std::string::npos || message.find("bebebebe") != std::string::npos) {
-        return At("never-set", stack, at, source);
+        return UsedThrough("never-set", stack, at, source);
     }
     if (kind == "null-pointer-use" || message.find("null pointer") != std::string::npos) {
-        return At("null-used", stack, at, source);
+        return UsedThrough("null-used", stack, at, source);
     }
     return At("found-by-undefined", stack, at, source, {message});
 }
