@@ -340,4 +340,45 @@ TEST(SanitizerReadingTest, ALeakLostToAnAssignmentNamesTheAssignment)
     EXPECT_TRUE(leaks[1].details.empty()) << "b's object was lost to no assignment: " << leaks[1].details.front().kind;
 }
 
+// A leaked object that a member was given where it was made, in a model
+// that gives that member another object elsewhere and deletes none: the
+// leak is told at that assignment, and once, whichever statement made the
+// object. A model that assigns the member nowhere has no such words.
+const std::string kTwoEntriesLost =
+    "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+    "Direct leak of 72 byte(s) in 1 object(s) allocated from:\n" +
+    StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                    "Resume::Resume(std::string) model/Resume.cpp:14", "main app/main.cpp:29"}) +
+    "\nDirect leak of 72 byte(s) in 1 object(s) allocated from:\n" +
+    StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                    "WorkExperience::Clone() const model/WorkExperience.cpp:28",
+                    "Resume::Resume(WorkExperience const*) model/Resume.cpp:16",
+                    "Resume::Clone() const model/Resume.cpp:46", "main app/main.cpp:34"}) +
+    "\nSUMMARY: AddressSanitizer: 144 byte(s) leaked in 2 allocation(s).\n";
+
+TEST(SanitizerReadingTest, AMemberGivenAnotherObjectIsNamedForTheLeaksItCauses)
+{
+    const auto overwriting = [](const std::string& file, const std::string& line) {
+        return file == "model/Resume.cpp" && line == "33" ? std::string("work = new WorkExperience();")
+                                                          : LineOf(file, line);
+    };
+    const std::vector<Mistake> lost = sanitizer_reading::FromLeakReport(kTwoEntriesLost, "/r", overwriting);
+    ASSERT_EQ(lost.size(), 1U) << "two entries lost to one assignment are one mistake: " << lost[0].key << " / "
+                               << lost.back().key;
+    const auto member = std::find_if(lost[0].details.begin(), lost[0].details.end(),
+                                     [](const auto& detail) { return detail.kind == "member-overwritten"; });
+    ASSERT_NE(member, lost[0].details.end()) << "no detail names the assignment";
+    EXPECT_NE(member->values.front().find("model/Resume.cpp:33"), std::string::npos) << member->values.front();
+}
+
+TEST(SanitizerReadingTest, AMemberAssignedNowhereIsNamedForNoLeak)
+{
+    const std::vector<Mistake> kept = sanitizer_reading::FromLeakReport(kTwoEntriesLost, "/r", LineOf);
+    EXPECT_EQ(kept.size(), 2U);
+    for (const Mistake& leak : kept) {
+        EXPECT_TRUE(std::none_of(leak.details.begin(), leak.details.end(),
+                                 [](const auto& detail) { return detail.kind == "member-overwritten"; }));
+    }
+}
+
 }  // namespace

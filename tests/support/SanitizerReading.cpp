@@ -704,6 +704,69 @@ std::string Overwritten(const Frame& frame, const SourceLines& source)
     return "";
 }
 
+// What stands between the parenthesis that opens at `open` and the one that
+// closes it: "new WorkExperience()" of "work(new WorkExperience())".
+std::string Parenthesized(const std::string& code, std::size_t open)
+{
+    std::size_t close = open;
+    for (int depth = 0; close < code.size(); ++close) {
+        depth += code[close] == '(' ? 1 : code[close] == ')' ? -1 : 0;
+        if (depth == 0) {
+            break;
+        }
+    }
+    return code.substr(open + 1, close - open - 1);
+}
+
+// The member that a constructor's initializer gives a new object to:
+// "work" of "Resume::Resume(...) : name(...), work(new WorkExperience()) {}";
+// empty when the line initializes none with something made.
+std::string MemberInitialized(const std::string& code)
+{
+    for (const char* lead : {": ", ", "}) {
+        for (std::size_t at = code.find(lead); at != std::string::npos; at = code.find(lead, at + 1)) {
+            std::string member = NameFrom(code, at + 2, false);
+            const std::size_t open = at + 2 + member.size();
+            if (member.empty() || open >= code.size() || code[open] != '(') {
+                continue;
+            }
+            const std::string argument = Parenthesized(code, open);
+            if (WordAt(argument, "new") != std::string::npos || argument.find("Clone()") != std::string::npos) {
+                return member;
+            }
+        }
+    }
+    return "";
+}
+
+// For an object that a member was given where it was made: a statement of
+// the same file that gives that member another object and deletes none,
+// which loses the one it held; with the member's name. Empty when there is
+// none: a correct model assigns its owning member nowhere.
+std::string MemberOverwritten(const Frames& made, const SourceLines& source)
+{
+    constexpr int kLinesRead = 400;  // further than any file of the learner's runs
+    for (const Frame& frame : made) {
+        const std::string member = IsLearners(frame) ? MemberInitialized(CodeAt(source, frame)) : "";
+        if (member.empty()) {
+            continue;
+        }
+        for (int at = 1; at <= kLinesRead; ++at) {
+            const std::string code = source(frame.file, std::to_string(at));
+            const std::size_t name = WordAt(code, member);
+            const std::size_t sign =
+                name == std::string::npos ? name : code.find_first_not_of(' ', name + member.size());
+            // Not "= nullptr", which a delete before it may rightly follow.
+            const bool assigns = sign != std::string::npos && code.compare(sign, 2, "= ") == 0 &&
+                                 code.compare(sign, 9, "= nullptr") != 0;
+            if (assigns && std::to_string(at) != frame.line && WordAt(code, "delete") == std::string::npos) {
+                return Words("statement", {code, frame.file + ":" + std::to_string(at)}) + "\x1f" + member;
+            }
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
@@ -718,6 +781,13 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
         }
     }
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
+    // A member given another object loses the one it held, whichever
+    // statement made that: one mistake, told once, at the assignment.
+    const std::string lost = source ? MemberOverwritten(made, source) : "";
+    if (!lost.empty()) {
+        mistake.details.push_back({"member-overwritten", {lost}});
+        mistake.key = "member-overwritten " + lost.substr(0, lost.find('\x1f'));
+    }
     // Those that nothing held first, then in the order of the learner's
     // statements that made them.
     mistake.order = direct ? "0 " : "1 ";
