@@ -198,9 +198,10 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, ResumeIndependenceTest, testing::Values
 // string out of its source, or writes into it, leaves it changed.
 TEST_F(ResumeTest, CloneLeavesItsSourceAsItWas)
 {
+    const std::string before = Printed(*source);
     const auto clone = CloneOf(*source);
     const std::string after = Printed(*source);
-    if (after != sourceLines) {
+    if (after != before) {
         // Its two lines in one, as the words show them.
         const auto shown = [](const std::string& lines) {
             std::string one;
@@ -210,7 +211,7 @@ TEST_F(ResumeTest, CloneLeavesItsSourceAsItWas)
             }
             return one;
         };
-        const std::string words = learner_words::Words("clone-changed-source", {shown(sourceLines), shown(after)});
+        const std::string words = learner_words::Words("clone-changed-source", {shown(before), shown(after)});
         learner_words::Record(learner_words::Rank::Operation, "clone-changed-source", (words + "\n").c_str(), "");
         ADD_FAILURE() << words;
     }

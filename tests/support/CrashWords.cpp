@@ -220,7 +220,7 @@ class NamesEachTest : public testing::EmptyTestEventListener {
         const std::string where = result.file_name() == nullptr
                                       ? std::string()
                                       : std::string(result.file_name()) + ":" + std::to_string(result.line_number());
-        const std::string words = where + ": " + FirstWords(summary) + "\n";
+        const std::string words = (where.empty() ? "" : where + ": ") + FirstWords(summary) + "\n";
         const std::string key = "failure " + learner_words::CurrentTest();
         learner_words::Record(learner_words::Rank::Failure, key.c_str(), words.c_str(), "");
     }
