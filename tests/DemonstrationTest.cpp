@@ -142,6 +142,23 @@ std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
     return output;
 }
 
+// How the program waits and ends, told for the verdict: what it did, and
+// the statements of app/main.cpp that decide it (its reads of standard
+// input, or its last return). Not where a sanitizer or the counting
+// allocator stopped it, which the run's own words tell.
+testing::AssertionResult EndedAsTold(const char* key, const std::string& what, const std::vector<std::string>& pieces,
+                                     ChildProcess& child)
+{
+    const std::string error = child.ReadError(std::string::npos, milliseconds(200));
+    if (SanitizerWordsIn(error) == std::string::npos && error.find("==") == std::string::npos) {
+        std::string statements = demonstration_story::StatementsHolding(RESUME_CLONE_APP_SOURCE, pieces);
+        const std::string words = learner_words::Words(key, {what, statements});
+        learner_words::Record(learner_words::Rank::Output, key, (words + "\n").c_str(), "");
+        return testing::AssertionFailure() << words;
+    }
+    return testing::AssertionFailure() << what;
+}
+
 // Whether the child is still running a while after its output, as one that
 // waits for a character on standard input is.
 testing::AssertionResult StillWaitsForInput(ChildProcess& child)
@@ -151,7 +168,30 @@ testing::AssertionResult StillWaitsForInput(ChildProcess& child)
     if (exit == Exit::Running(kWhile)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "ended without waiting for input: " << testing::PrintToString(exit);
+    if (exit.how != Exit::How::Exited) {
+        return testing::AssertionFailure() << "ended without waiting for input: " << testing::PrintToString(exit);
+    }
+    return EndedAsTold("exit-no-wait", testing::PrintToString(exit), {"std::cin"}, child);
+}
+
+// Whether the child, given its character, ends as it should.
+testing::AssertionResult EndsWith(ChildProcess& child, const Exit& expected)
+{
+    const Exit exit = child.WaitForExit(kRunLimit);
+    if (exit == expected) {
+        return testing::AssertionSuccess();
+    }
+    if (exit.how == Exit::How::StillRunning) {
+        return EndedAsTold("exit-still-running", testing::PrintToString(exit), {"std::cin"}, child);
+    }
+    if (exit.how != Exit::How::Exited) {
+        return testing::AssertionFailure()
+               << testing::PrintToString(exit) << ", where it should have " << testing::PrintToString(expected);
+    }
+    return EndedAsTold(
+        "exit-wrong-status",
+        learner_words::Words("exit-instead", {testing::PrintToString(exit), testing::PrintToString(expected)}),
+        {"return "}, child);
 }
 
 // Whether bytes are GBK text: ASCII bytes, and pairs of a lead byte
@@ -268,7 +308,7 @@ TEST(DemonstrationTest, WaitsForOneCharacterAfterAllOutput)
     ASSERT_TRUE(StillWaitsForInput(child));
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(0));
+    EXPECT_TRUE(EndsWith(child, Exit::Status(0)));
     EXPECT_EQ(child.ReadOutput(1, milliseconds(1000)), "") << "wrote more after the wait";
 }
 
@@ -298,7 +338,7 @@ TEST_P(DemonstrationWriteFailureTest, ReportsItWaitsAsUsualAndExitsWithOne)
         SameBytes(ExpectedOutput().substr(0, GetParam().written), child.ReadOutput(std::string::npos, kRunLimit)));
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(1));
+    EXPECT_TRUE(EndsWith(child, Exit::Status(1)));
 }
 
 const std::array kSinks{Sink{"WritesFail", Wire::Failing, 0}, Sink{"ClosedOutput", Wire::Closed, 0},
@@ -454,7 +494,7 @@ TEST(CountedDemonstrationTest, WaitsForOneCharacterWhenMemoryRunsOut)
     ASSERT_TRUE(StillWaitsForInput(child));
 
     ASSERT_TRUE(child.Write("x"));
-    EXPECT_EQ(child.WaitForExit(kRunLimit), Exit::Status(1));
+    EXPECT_TRUE(EndsWith(child, Exit::Status(1)));
 }
 
 const std::array kShortages{Shortage{"OneAllocationFails", ""}, Shortage{"MemoryRunsOut", "+"}};
