@@ -254,12 +254,9 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     // More lines than six: a résumé printed twice, or more printed besides.
     if (got.size() > want.size()) {
         const auto calls = LinesHolding(program, {"->Display("});
-        std::string each;
-        for (const auto& [number, code] : calls) {
-            each += (each.empty() ? "" : "; ") + Words("statement", {code, "app/main.cpp:" + std::to_string(number)});
-        }
         found.push_back({"output-long", Words("output-long", {std::to_string(got.size()), std::to_string(want.size()),
-                                                              std::to_string(calls.size()), each})});
+                                                              std::to_string(calls.size()),
+                                                              StatementsHolding(program, {"->Display("})})});
     }
     const auto differs = [&](std::size_t n) { return n < want.size() && n < got.size() && want[n] != got[n]; };
     for (std::size_t n = 0; n < want.size() && n < got.size(); ++n) {
