@@ -52,6 +52,12 @@ endif()
 function(resume_clone_sanitize target)
     if(RESUME_CLONE_SANITIZER_FLAGS)
         target_compile_options(${target} PRIVATE ${RESUME_CLONE_SANITIZER_FLAGS})
+        # A local variable never set holds a pattern of its own (0xfe... with
+        # GCC, 0xaa... with Clang) rather than what the stack held before, so
+        # that a pointer never set is seen and named as such.
+        if(NOT MSVC)
+            target_compile_options(${target} PRIVATE -ftrivial-auto-var-init=pattern)
+        endif()
         target_link_options(${target} PRIVATE ${RESUME_CLONE_SANITIZER_FLAGS})
         if(MSVC)
             target_link_options(${target} PRIVATE /INCREMENTAL:NO)

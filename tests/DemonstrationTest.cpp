@@ -149,8 +149,11 @@ std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
 testing::AssertionResult EndedAsTold(const char* key, const std::string& what, const std::vector<std::string>& pieces,
                                      ChildProcess& child)
 {
+    // What the test read of standard error before may have held the
+    // report's first line: any word of a tool's is enough.
     const std::string error = child.ReadError(std::string::npos, milliseconds(200));
-    if (SanitizerWordsIn(error) == std::string::npos && error.find("==") == std::string::npos) {
+    if (error.find("Sanitizer") == std::string::npos && error.find("==") == std::string::npos &&
+        error.find("runtime error") == std::string::npos) {
         std::string statements = demonstration_story::StatementsHolding(RESUME_CLONE_APP_SOURCE, pieces);
         const std::string words = learner_words::Words(key, {what, statements});
         learner_words::Record(learner_words::Rank::Output, key, (words + "\n").c_str(), "");

@@ -164,6 +164,13 @@ const std::vector<Report> kReports{
          StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) +
          "SUMMARY: AddressSanitizer: SEGV model/Resume.cpp:37 in Resume::Display() const\n",
      "never-set", "never-set model/Resume.cpp:37"},
+    // A local pointer never set holds the build's fill of locals (GCC's 0xfe).
+    {"LocalPointerNeverSet", "/home/li/resume-clone", "/",
+     "==1==ERROR: AddressSanitizer: SEGV on unknown address (pc 0x55 bp 0x7f sp 0x7f T0)\n"
+     "==1==Hint: this fault was caused by a dereference of a high value address (see register values below).\n"
+     "    rax = 0xfefefefefefefefe  rbx = 0x0000000000000000\n" +
+         StackOf("ROOT/", {"main app/main.cpp:50"}) + "SUMMARY: AddressSanitizer: SEGV app/main.cpp:50 in main\n",
+     "never-set-local", "never-set-local app/main.cpp:50"},
     // A pointer to a local of a function that has returned.
     {"LocalOfAFunctionThatReturned", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: stack-use-after-return on address 0x7f20\n"

@@ -344,6 +344,16 @@ Mistake At(std::string kind, const Frames& frames, FrameAt at, const SourceLines
     return mistake;
 }
 
+// Whether text holds the pattern with which the sanitized build fills each
+// local variable until it is set (-ftrivial-auto-var-init=pattern): bytes
+// of 0xfe with GCC, of 0xaa with Clang, in a pointer's eight.
+bool HoldsLocalsPattern(const std::string& text)
+{
+    const std::string lowered = Lowered(text);
+    return lowered.find("fefefefefefefefe") != std::string::npos ||
+           lowered.find("aaaaaaaaaaaaaaaa") != std::string::npos;
+}
+
 // A bad pointer's use, told from the learner's outermost statement through
 // each of theirs on the way to the use: the pointer was read at one of them.
 Mistake UsedThrough(std::string kind, const Frames& frames, FrameAt at, const SourceLines& source)
@@ -618,6 +628,9 @@ Mistake FromAddressReportAlone(const std::string& report, std::string_view root,
         if (report.find("bebebebebebe") != std::string::npos) {
             return UsedThrough("never-set", three.access, at, source);
         }
+        if (HoldsLocalsPattern(report)) {
+            return UsedThrough("never-set-local", three.access, at, source);
+        }
         if (report.find("address points to the zero page") != std::string::npos) {
             return UsedThrough("null-used", three.access, at, source);
         }
@@ -832,6 +845,9 @@ Mistake FromUndefinedBehaviour(const std::string& kind, const std::string& messa
     const auto at = FirstLearners(stack);
     if (address.find("bebebebe") != std::string::npos || message.find("bebebebe") != std::string::npos) {
         return UsedThrough("never-set", stack, at, source);
+    }
+    if (HoldsLocalsPattern(address) || HoldsLocalsPattern(message)) {
+        return UsedThrough("never-set-local", stack, at, source);
     }
     if (kind == "null-pointer-use" || message.find("null pointer") != std::string::npos) {
         return UsedThrough("null-used", stack, at, source);
