@@ -9,6 +9,7 @@
 
 #include "ByteCases.h"
 #include "CloneOf.h"
+#include "LearnerWords.h"
 
 namespace {
 
@@ -27,6 +28,38 @@ WorkExperience Filled(std::string workDate, std::string company)
     entry.SetWorkDate(std::move(workDate));
     entry.SetCompany(std::move(company));
     return entry;
+}
+
+// One getter's value, told for the verdict where it is wrong: the getter, or
+// the setter of its field, reads or writes another field, or keeps what the
+// field held before.
+testing::AssertionResult Gives(const char* getter, const std::string& got, const std::string& expected,
+                               const char* after)
+{
+    if (got == expected) {
+        return testing::AssertionSuccess();
+    }
+    const std::string words = learner_words::Words("entry-field", {getter, got, expected, after});
+    learner_words::Record(learner_words::Rank::Operation, (std::string("entry-field ") + getter).c_str(),
+                          (words + "\n").c_str(), "");
+    return testing::AssertionFailure() << words;
+}
+
+TEST(WorkExperienceTest, EachSetterSetsItsOwnFieldAndOnlyIt)
+{
+    WorkExperience entry;
+    entry.SetWorkDate("1999-10-10");
+    entry.SetCompany("WC");
+    const char* const first = R"(SetWorkDate("1999-10-10"), SetCompany("WC"))";
+    EXPECT_TRUE(Gives("GetWorkDate", entry.GetWorkDate(), "1999-10-10", first));
+    EXPECT_TRUE(Gives("GetCompany", entry.GetCompany(), "WC", first));
+
+    entry.SetCompany("WD");
+    entry.SetWorkDate("2000-10-10");
+    const char* const again =
+        R"(SetWorkDate("1999-10-10"), SetCompany("WC"), SetCompany("WD"), SetWorkDate("2000-10-10"))";
+    EXPECT_TRUE(Gives("GetWorkDate", entry.GetWorkDate(), "2000-10-10", again));
+    EXPECT_TRUE(Gives("GetCompany", entry.GetCompany(), "WD", again));
 }
 
 TEST(WorkExperienceTest, NewEntryAndItsCloneAreEmpty)
