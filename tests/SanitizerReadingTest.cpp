@@ -126,13 +126,13 @@ const std::vector<Report> kReports{
          StackOf("ROOT/", {"Resume::Display() const model/Resume.cpp:37", "main app/main.cpp:42"}) + kFreedByMain +
          kMadeByClone +
          "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37 in Resume::Display() const\n",
-     "used-after-delete", "used-after-delete model/Resume.cpp:37"},
+     "used-after-delete", "used-after-delete app/main.cpp:50"},
     // A destructor that reads an object of another class, freed before.
     {"ReadInAnotherClasssDestructorIsAUse", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n" +
          StackOf("ROOT/", {"Printer::~Printer() model/Resume.cpp:37", "main app/main.cpp:50"}) + kFreedByMain +
          kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:37\n",
-     "used-after-delete", "used-after-delete model/Resume.cpp:37"},
+     "used-after-delete", "used-after-delete app/main.cpp:50"},
     // GCC's delete[] of what plain new made reads the count before it.
     {"ReadBeforeAnObjectAtADeleteArray", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x6078\n"
@@ -194,8 +194,12 @@ TEST_P(SanitizerReadingTest, NamesWhatTheLearnerDidAtTheirStatement)
     ASSERT_FALSE(mistake.values.empty());
     const std::string key = GetParam().key;
     const std::string place = key.substr(key.find(' ') + 1);
-    EXPECT_NE(mistake.values.front().find(place), std::string::npos)
-        << "the statement's place, " << place << ", is not in the words: " << mistake.values.front();
+    std::string words;
+    for (const std::string& value : mistake.values) {
+        words += value + "\n";
+    }
+    EXPECT_NE(words.find(place), std::string::npos)
+        << "the statement's place, " << place << ", is not in the words: " << words;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reports, SanitizerReadingTest, testing::ValuesIn(kReports), RowName());

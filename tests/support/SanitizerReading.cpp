@@ -557,10 +557,14 @@ Mistake FromUseAfterDelete(const Stacks& stacks, const SourceLines& source)
             return DeletedTwice(stacks, caller, source);
         }
     }
+    const auto deleting = DeleteStatement(stacks.freed, source);
     Mistake mistake = At("used-after-delete", stacks.access, FirstLearners(stacks.access), source,
-                         {Statement(stacks.freed, DeleteStatement(stacks.freed, source), source)});
+                         {Statement(stacks.freed, deleting, source)});
     mistake.values.front() = MadeBy(stacks.access, source);
     AddMadeAt(mistake, stacks.made, source);
+    // Each use of what one delete freed is one mistake: the pointers that
+    // still point to it, or that delete, told once.
+    mistake.key = "used-after-delete " + PlaceKey(deleting, stacks.freed);
     return mistake;
 }
 
