@@ -104,21 +104,21 @@ const std::vector<Report> kReports{
      "READ of size 8 at 0x6080 thread T0\n" +
          StackOf("ROOT/", {"Resume::~Resume() model/Resume.cpp:20", "main app/main.cpp:51"}) + kFreedByMain +
          kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free model/Resume.cpp:20 in Resume::~Resume()\n",
-     "deleted-twice", "deleted-twice app/main.cpp:51"},
+     "deleted-twice", "deleted-twice app/main.cpp:50"},
     // The same, in MSVC's form, under a home folder with a Chinese name.
     {"MsvcPathsWithADriveAndBackslashes", "C:/Users/\xE5\xBC\xA0\xE4\xB8\x89/Resume-Clone", "\\",
      "==22168==ERROR: AddressSanitizer: heap-use-after-free on address 0x11e8e4c60040 at pc 0x7ff6b8f9118b\n"
      "READ of size 8 at 0x11e8e4c60040 thread T0\n" +
          StackOf("ROOT/", {"Resume::~Resume model/Resume.cpp:20", "main app/main.cpp:51"}) + kFreedByMain +
          kMadeByClone + "SUMMARY: AddressSanitizer: heap-use-after-free ROOT/model/Resume.cpp:20 in Resume::~Resume\n",
-     "deleted-twice", "deleted-twice app/main.cpp:51"},
+     "deleted-twice", "deleted-twice app/main.cpp:50"},
     // A class whose destructor reads nothing: a double-free.
     {"DoubleFree", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: attempting double-free on 0x6020 in thread T0:\n" +
          StackOf("ROOT/", {"operator delete(void*, unsigned long) asan_new_delete.cpp:164", "main app/main.cpp:51"}) +
          kFreedByMain + kMadeByClone +
          "SUMMARY: AddressSanitizer: double-free asan_new_delete.cpp:164 in operator delete\n",
-     "deleted-twice", "deleted-twice app/main.cpp:51"},
+     "deleted-twice", "deleted-twice app/main.cpp:50"},
     // delete a; moved up: the object is used where no destructor runs.
     {"UseOutsideADestructor", "/home/li/resume-clone", "/",
      "==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x6080\n"

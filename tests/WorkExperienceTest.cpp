@@ -73,13 +73,24 @@ TEST(WorkExperienceTest, NewEntryAndItsCloneAreEmpty)
     EXPECT_EQ(clone->GetWorkDate(), "");
 }
 
+// One field of a clone, told for the verdict where it is not its source's.
+testing::AssertionResult Copied(const char* getter, const std::string& got, const std::string& expected)
+{
+    if (got == expected) {
+        return testing::AssertionSuccess();
+    }
+    const std::string words = learner_words::Words("entry-clone-field", {getter, got, expected});
+    learner_words::Record(learner_words::Rank::Operation, "entry-clone-field", (words + "\n").c_str(), "");
+    return testing::AssertionFailure() << words;
+}
+
 TEST(WorkExperienceTest, CloneCopiesBothFieldsIntoANewEntry)
 {
     const WorkExperience source = Filled("1999-10-10", "WC");
     const auto clone = CloneOf(source);
 
-    EXPECT_EQ(clone->GetWorkDate(), "1999-10-10");
-    EXPECT_EQ(clone->GetCompany(), "WC");
+    EXPECT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source.GetWorkDate()));
+    EXPECT_TRUE(Copied("GetCompany", clone->GetCompany(), source.GetCompany()));
 }
 
 TEST(WorkExperienceTest, ChangingACloneLeavesItsSource)

@@ -209,7 +209,7 @@ verdict_sees_a_stale_build() {
         in_tree "$tree" touch model/Resume.cpp &&
         expect "the tests to run the last build" form_tests_into "$tree" "$here/stale.log" &&
         expect "the verdict to end saying that model/Resume.cpp changed after the last build (it ended: $(tail -n 1 "$here/stale.log"))" \
-            grep -q '^These are the tests of the last build that succeeded: model/Resume.cpp changed after it' "$here/stale.log"
+            grep -q "^The tests' verdict: none, since these are the tests of the last build that succeeded: model/Resume.cpp changed after it" "$here/stale.log"
 }
 
 check --about "15 s" deleted-copies "tests check:learner-edits" \

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,12 +27,42 @@ inline const char* CalledIn(const WorkExperience* /*tag*/)
     return "the entry";
 }
 
+// The clones that CloneOf handed out and that are not deleted yet, so that
+// a Clone that returns one of them again (a static copy, say) is told as
+// such. A table of fixed size, since a test may be making every allocation
+// fail; a clone beyond its room goes untracked.
+class ClonesAlive {
+public:
+    static bool Holds(const void* clone) { return std::find(Table().begin(), Table().end(), clone) != Table().end(); }
+    static void Add(const void* clone)
+    {
+        const std::size_t room = static_cast<std::size_t>(std::distance(
+            Table().begin(), std::find(Table().begin(), Table().end(), static_cast<const void*>(nullptr))));
+        if (room < Table().size()) {
+            Table().at(room) = clone;
+        }
+    }
+    static void Remove(const void* clone)
+    {
+        std::replace(Table().begin(), Table().end(), clone, static_cast<const void*>(nullptr));
+    }
+
+private:
+    static constexpr std::size_t kRoom = 64;
+    static std::array<const void*, kRoom>& Table()
+    {
+        static std::array<const void*, kRoom> table{};
+        return table;
+    }
+};
+
 // Deletes a clone, unless Clone handed back its source, which belongs to
 // someone else.
 template <typename Cloned> struct DeleteUnlessSource {
     const Cloned* source = nullptr;
     void operator()(const Cloned* clone) const
     {
+        ClonesAlive::Remove(clone);
         if (clone != source) {
             delete clone;
         }
@@ -57,6 +91,19 @@ template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> C
         throw std::logic_error(words);
     }
     auto* const clone = static_cast<Cloned*>(made);
+    if (clone != nullptr && ClonesAlive::Holds(clone)) {
+        const allocations::Unfailing unfailing;
+        const std::string named = CalledIn(&source) == std::string("the résumé") ? "Resume" : "WorkExperience";
+        const std::string words = learner_words::Words("clone-same-again", {named + "::Clone", named});
+        learner_words::Record(learner_words::Rank::Operation, ("clone-same-again " + named).c_str(),
+                              (words + "\n").c_str(), "");
+        ADD_FAILURE() << words;
+        // Kept aside: the object is no copy of the test's to delete.
+        return {clone, DeleteUnlessSource<Cloned>{clone}};
+    }
+    if (clone != nullptr && clone != &source) {
+        ClonesAlive::Add(clone);
+    }
     if (clone == nullptr || clone == &source) {
         // The report may come while a test makes allocations fail.
         const allocations::Unfailing unfailing;

@@ -412,6 +412,8 @@ Mistake DeletedTwice(const Stacks& stacks, FrameAt second, const SourceLines& so
     const auto first = DeleteStatement(stacks.freed, source);
     Mistake mistake = At("deleted-twice", stacks.access, second, source, {Statement(stacks.freed, first, source)});
     AddMadeAt(mistake, stacks.made, source);
+    // Every second delete of what one delete freed is one mistake with it.
+    mistake.key = "deleted-twice " + PlaceKey(first, stacks.freed);
     // Two pointers of one function that held the same object.
     const std::string again = second == stacks.access.end() ? "" : DeletedThrough(CodeAt(source, *second));
     const std::string before = first == stacks.freed.end() ? "" : DeletedThrough(CodeAt(source, *first));

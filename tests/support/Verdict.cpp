@@ -203,12 +203,18 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
     if (!changed.empty()) {
         std::string files;
         for (const std::string& file : changed) {
-            files += (files.empty() ? "" : ", ") + file;
+            files = files.empty() ? file : Words("and-files", {files, file});
         }
         stale = Words("verdict-stale", {files}) + "\n";
     }
+    // The findings of the last build would quote the files as they are now
+    // at the lines of the files as they were: only the change is told.
+    if (!stale.empty()) {
+        std::cout << ForConsole("\n" + stale) << std::flush;
+        return 0;
+    }
     if (failed.empty()) {
-        std::cout << ForConsole(Words("verdict-none") + "\n" + stale) << std::flush;
+        std::cout << ForConsole(Words("verdict-none")) << "\n";
         return 0;
     }
     std::vector<const Group*> ordered;
@@ -258,7 +264,7 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
             said += "   " + others[i] + (failure == firstFailure.end() ? "\n" : ": " + failure->second);
         }
     }
-    std::cout << ForConsole(said + stale) << std::flush;
+    std::cout << ForConsole(said) << std::flush;
     return 0;
 }
 
