@@ -775,9 +775,10 @@ std::string MemberOverwritten(const Frames& made, const SourceLines& source)
             const std::size_t name = WordAt(code, member);
             const std::size_t sign =
                 name == std::string::npos ? name : code.find_first_not_of(' ', name + member.size());
-            // Not "= nullptr", which a delete before it may rightly follow.
-            const bool assigns = sign != std::string::npos && code.compare(sign, 2, "= ") == 0 &&
-                                 code.compare(sign, 9, "= nullptr") != 0;
+            // "= nullptr" loses nothing just after a delete of the member.
+            const bool deletedJustBefore = code.compare(sign == std::string::npos ? 0 : sign, 9, "= nullptr") == 0 &&
+                                           DeletedThrough(source(frame.file, std::to_string(at - 1))) == member;
+            const bool assigns = sign != std::string::npos && code.compare(sign, 2, "= ") == 0 && !deletedJustBefore;
             if (assigns && std::to_string(at) != frame.line && WordAt(code, "delete") == std::string::npos) {
                 return Words("statement", {code, frame.file + ":" + std::to_string(at)}) + "\x1f" + member;
             }
