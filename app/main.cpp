@@ -55,8 +55,8 @@ int main()
     }
 
     // The six lines are all this program makes, so losing them is a failure.
-    // The flush comes first: a write that fails shows in the stream's state
-    // only once the bytes have left its buffer.
+    // Each line was flushed by std::endl, so a failed write is in the stream's
+    // state already; this flush is a safeguard for any byte still buffered.
     const bool printed = !std::cout.flush().fail();
     if (!printed) {
         std::cerr << "resume-clone: cannot write to standard output" << std::endl;

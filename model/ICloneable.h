@@ -2,8 +2,8 @@
 
 // A type whose objects can be copied deeply through this interface.
 //
-// Clone hands back a new object on the heap that shares nothing with the
-// receiver; the caller owns it and converts it to the class it cloned. Objects
+// Clone hands back a new object on the heap that shares nothing the receiver
+// owns; the caller owns it and converts it to the class it cloned. Objects
 // are always destroyed through their own class, never through this interface,
 // so the destructor is protected and need not be virtual.
 class ICloneable {
