@@ -178,6 +178,11 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
     Resume& changed = GetParam().onClone ? *clone : *source;
     const Resume& untouched = GetParam().onClone ? *source : *clone;
     const std::string before = Printed(untouched);
+    // A const Display may still change the résumé (a const_cast).
+    // cppcheck-suppress knownConditionTrueFalse
+    if (Printed(untouched) != before) {
+        GTEST_SKIP() << "Display changes the résumé it prints, which DisplayLeavesTheResumeAsItWas tells";
+    }
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
@@ -196,25 +201,51 @@ INSTANTIATE_TEST_SUITE_P(BothDirections, ResumeIndependenceTest, testing::Values
 
 // Clone reads its source and changes nothing of it: a Clone that moves a
 // string out of its source, or writes into it, leaves it changed.
+// A résumé's two lines in one, as the words show them.
+std::string OneLine(const std::string& lines)
+{
+    std::string one;
+    for (std::size_t from = 0, end = 0; from < lines.size(); from = end + 1) {
+        end = std::min(lines.find('\n', from), lines.size());
+        one += (one.empty() ? "" : " / ") + Readable(lines.substr(from, end - from));
+    }
+    return one;
+}
+
+// Whether a résumé prints what it printed before; when not, the words name
+// `who`, which changed it, for the verdict.
+testing::AssertionResult Unchanged(const char* who, const std::string& before, const std::string& after)
+{
+    if (after == before) {
+        return testing::AssertionSuccess();
+    }
+    const std::string key = std::string("changed-by ") + who;
+    const std::string words = learner_words::Words(who, {OneLine(before), OneLine(after)});
+    learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "");
+    return testing::AssertionFailure() << words;
+}
+
+// Display only reads the résumé: a Display that moves a member out, say,
+// prints another résumé the second time.
+TEST_F(ResumeTest, DisplayLeavesTheResumeAsItWas)
+{
+    const std::string first = Printed(*source);
+    EXPECT_TRUE(Unchanged("display-changed-resume", first, Printed(*source)));
+}
+
+// Clone reads its source and changes nothing of it: a Clone that writes into
+// the entry that its source owns, say, leaves it changed. (Where Display
+// itself changes the résumé, the test above tells it, and this one blames
+// no Clone.)
 TEST_F(ResumeTest, CloneLeavesItsSourceAsItWas)
 {
     const std::string before = Printed(*source);
-    const auto clone = CloneOf(*source);
-    const std::string after = Printed(*source);
-    if (after != before) {
-        // Its two lines in one, as the words show them.
-        const auto shown = [](const std::string& lines) {
-            std::string one;
-            for (std::size_t from = 0, end = 0; from < lines.size(); from = end + 1) {
-                end = std::min(lines.find('\n', from), lines.size());
-                one += (one.empty() ? "" : " / ") + Readable(lines.substr(from, end - from));
-            }
-            return one;
-        };
-        const std::string words = learner_words::Words("clone-changed-source", {shown(before), shown(after)});
-        learner_words::Record(learner_words::Rank::Operation, "clone-changed-source", (words + "\n").c_str(), "");
-        ADD_FAILURE() << words;
+    // cppcheck-suppress knownConditionTrueFalse
+    if (Printed(*source) != before) {
+        GTEST_SKIP() << "Display changes the résumé it prints, so the source cannot be compared";
     }
+    const auto clone = CloneOf(*source);
+    EXPECT_TRUE(Unchanged("clone-changed-source", before, Printed(*source)));
 }
 
 TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)

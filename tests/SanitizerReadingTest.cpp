@@ -227,23 +227,31 @@ TEST(SanitizerReadingTest, ALocalIsNamedWithItsFunction)
 
 // Of two leaks, the object that nothing held comes first, whatever order
 // the report gives them in, and an entry held by a leaked résumé after it.
-TEST(SanitizerReadingTest, ALeakThatNothingHeldComesFirst)
+// Of the leaks, the one that nothing held is the mistake: the objects held
+// only by it are lost with it, and told with it. Where only such objects
+// are reported, they are told.
+TEST(SanitizerReadingTest, ALeakThatNothingHeldIsToldForWhatItHeldToo)
 {
-    const std::string report =
-        "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+    const std::string held =
         "Indirect leak of 72 byte(s) in 1 object(s) allocated from:\n" +
         StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
-                        "Resume::Resume(std::string) model/Resume.cpp:14", "main app/main.cpp:29"}) +
-        "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
-        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
-                        "Resume::Clone() const model/Resume.cpp:46", "main app/main.cpp:34"}) +
-        "\nSUMMARY: AddressSanitizer: 176 byte(s) leaked in 2 allocation(s).\n";
+                        "Resume::Resume(std::string) model/Resume.cpp:14", "main app/main.cpp:29"});
+    const std::string report = "==1==ERROR: LeakSanitizer: detected memory leaks\n\n" + held +
+                               "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
+                               StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                                               "Resume::Clone() const model/Resume.cpp:46", "main app/main.cpp:34"}) +
+                               "\nSUMMARY: AddressSanitizer: 176 byte(s) leaked in 2 allocation(s).\n";
     const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, "/r", LineOf);
-    ASSERT_EQ(leaks.size(), 2U);
+    ASSERT_EQ(leaks.size(), 1U);
     EXPECT_EQ(leaks[0].kind, "leak");
     EXPECT_EQ(leaks[0].key, "leak model/Resume.cpp:46");
-    EXPECT_EQ(leaks[1].kind, "leak-held");
     EXPECT_NE(leaks[0].values.front().find("app/main.cpp:34"), std::string::npos) << leaks[0].values.front();
+
+    const std::vector<Mistake> alone = sanitizer_reading::FromLeakReport(
+        "==1==ERROR: LeakSanitizer: detected memory leaks\n\n" + held + "\nSUMMARY: AddressSanitizer: 72 byte(s)\n",
+        "/r", LineOf);
+    ASSERT_EQ(alone.size(), 1U);
+    EXPECT_EQ(alone[0].kind, "leak-held");
 }
 
 TEST(SanitizerReadingTest, AWindowsPathIsMadeRelativeWhateverItsCaseAndSlashes)

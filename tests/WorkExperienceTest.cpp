@@ -40,9 +40,34 @@ testing::AssertionResult Gives(const char* getter, const std::string& got, const
         return testing::AssertionSuccess();
     }
     const std::string words = learner_words::Words("entry-field", {getter, got, expected, after});
+    // After the words that name one setter, which may have made this value.
     learner_words::Record(learner_words::Rank::Operation, (std::string("entry-field ") + getter).c_str(),
+                          (words + "\n").c_str(), "", "1");
+    return testing::AssertionFailure() << words;
+}
+
+// A setter that writes another field than its own, named at that setter:
+// each is called alone on an empty entry, and the other field must stay
+// empty.
+testing::AssertionResult LeavesEmpty(const char* setter, const char* getter, const std::string& got)
+{
+    if (got.empty()) {
+        return testing::AssertionSuccess();
+    }
+    const std::string words = learner_words::Words("entry-setter-writes-other", {setter, getter, got});
+    learner_words::Record(learner_words::Rank::Operation, (std::string("entry-setter ") + setter).c_str(),
                           (words + "\n").c_str(), "");
     return testing::AssertionFailure() << words;
+}
+
+TEST(WorkExperienceTest, EachSetterAloneLeavesTheOtherFieldEmpty)
+{
+    WorkExperience dated;
+    dated.SetWorkDate("1999-10-10");
+    EXPECT_TRUE(LeavesEmpty("SetWorkDate", "GetCompany", dated.GetCompany()));
+    WorkExperience employed;
+    employed.SetCompany("WC");
+    EXPECT_TRUE(LeavesEmpty("SetCompany", "GetWorkDate", employed.GetWorkDate()));
 }
 
 TEST(WorkExperienceTest, EachSetterSetsItsOwnFieldAndOnlyIt)
@@ -80,15 +105,30 @@ testing::AssertionResult Copied(const char* getter, const std::string& got, cons
         return testing::AssertionSuccess();
     }
     const std::string words = learner_words::Words("entry-clone-field", {getter, got, expected});
-    learner_words::Record(learner_words::Rank::Operation, "entry-clone-field", (words + "\n").c_str(), "");
+    // After the words that name one function (a setter, or Clone's change of
+    // its source), which may be what made this value wrong.
+    learner_words::Record(learner_words::Rank::Operation, "entry-clone-field", (words + "\n").c_str(), "", "1");
     return testing::AssertionFailure() << words;
 }
 
 TEST(WorkExperienceTest, CloneCopiesBothFieldsIntoANewEntry)
 {
     const WorkExperience source = Filled("1999-10-10", "WC");
+    const std::string before = source.GetWorkDate() + " " + source.GetCompany();
     const auto clone = CloneOf(source);
 
+    // The source first: a Clone that moves the fields out of it leaves it
+    // empty, and its clone then holds what the source should.
+    const std::string after = source.GetWorkDate() + " " + source.GetCompany();
+    // A const Clone may still change its source through a const_cast, which
+    // is what this looks for.
+    // cppcheck-suppress knownConditionTrueFalse
+    if (after != before) {
+        const std::string words = learner_words::Words("entry-clone-changed-source", {after, before});
+        learner_words::Record(learner_words::Rank::Operation, "entry-clone-changed-source", (words + "\n").c_str(), "");
+        ADD_FAILURE() << words;
+        return;
+    }
     EXPECT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source.GetWorkDate()));
     EXPECT_TRUE(Copied("GetCompany", clone->GetCompany(), source.GetCompany()));
 }

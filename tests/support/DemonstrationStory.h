@@ -166,13 +166,14 @@ inline std::string Shown(const std::vector<std::string>& want, std::size_t n, st
     if (value.empty()) {
         return Words("value-nothing");
     }
+    std::string shown = Words("value-shown", {Readable(value)});
     for (std::size_t other = n % 2; other < want.size(); other += 2) {
         const std::vector<std::string> theirs = FieldsOf(want[other]);
         if (other != n && f < theirs.size() && theirs[f] == value) {
-            return Words("value-of-other", {Readable(value), std::string(1, WhoseLine(other)), Words(field)});
+            return Words("value-of-other", {shown, std::string(1, WhoseLine(other)), Words(field)});
         }
     }
-    return Readable(value);
+    return shown;
 }
 
 // The mistake of line n, which differs: its fields in each other's places,

@@ -841,7 +841,11 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
             list.push_back(std::move(mistake));
         }
     }
-    direct.insert(direct.end(), indirect.begin(), indirect.end());
+    // An object held only by leaked ones is lost with them: where one that
+    // nothing held is told, the mistake is told once, at that one.
+    if (direct.empty()) {
+        direct = std::move(indirect);
+    }
     SortLeaks(direct);
     return direct;
 }

@@ -234,7 +234,8 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
         if (a->first.order != b->first.order) {
             return a->first.order < b->first.order;
         }
-        return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->order < b->order;
+        // The same order in every run, whichever test CTest started first.
+        return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->first.key < b->first.key;
     });
     // Failed tests that named no mistake get no list of mistakes, only
     // their own words below.
@@ -245,7 +246,10 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
     for (std::size_t i = 0; i < ordered.size() && i < kMostNamed; ++i) {
         const Group& group = *ordered[i];
         said += std::to_string(i + 1) + ". " + Indented(group.first.text).substr(3);
-        said += "   " + Words("verdict-met", {std::to_string(group.tests.size()), group.first.test}) + "\n";
+        said += "   " +
+                Words(group.tests.size() == 1 ? "verdict-met-one" : "verdict-met",
+                      {std::to_string(group.tests.size()), group.first.test}) +
+                "\n";
         if (!group.first.report.empty()) {
             said += "   " + Words("the-whole-report", {group.first.report}).substr(2) + "\n";
         }
