@@ -27,6 +27,7 @@ const std::map<std::pair<std::string, std::string>, std::string> kLines{
     {{"app/main.cpp", "33"}, "a = static_cast<Resume*>(a->Clone());"},
     {{"app/main.cpp", "34"}, "b = static_cast<Resume*>(a->Clone());"},
     {{"app/main.cpp", "35"}, "b->SetPersonalInfo(kFemale, \"19\");"},
+    {{"app/main.cpp", "39"}, R"(c->SetWorkExperience("2000-10-10", "WD");)"},
     {{"app/main.cpp", "42"}, "a->Display();"},
     {{"app/main.cpp", "44"}, "c = b;"},
     {{"app/main.cpp", "49"}, "delete a;"},
@@ -398,6 +399,25 @@ TEST(SanitizerReadingTest, AMemberAssignedNowhereIsNamedForNoLeak)
         EXPECT_TRUE(std::none_of(leak.details.begin(), leak.details.end(),
                                  [](const auto& detail) { return detail.kind == "member-overwritten"; }));
     }
+}
+
+// A null pointer that no statement before its use gave an object: the words
+// ask whether another pointer got the object meant for it. One that was
+// given an object is not asked about.
+TEST(SanitizerReadingTest, ANullPointerThatNothingAssignedIsAskedAbout)
+{
+    using sanitizer_reading::Frame;
+    const Mistake unset = sanitizer_reading::FromUndefinedBehaviour(
+        "null-pointer-use", "member call on null pointer of type 'struct Resume'", "0x000000000000",
+        {{"main", "app/main.cpp", "39"}}, LineOf);
+    ASSERT_EQ(unset.details.size(), 1U);
+    EXPECT_EQ(unset.details[0].kind, "never-assigned");
+    EXPECT_EQ(unset.details[0].values.front(), "c");
+
+    const Mistake assigned = sanitizer_reading::FromUndefinedBehaviour(
+        "null-pointer-use", "member call on null pointer of type 'struct Resume'", "0x000000000000",
+        {{"main", "app/main.cpp", "42"}}, LineOf);
+    EXPECT_TRUE(assigned.details.empty()) << "a is given an object at app/main.cpp:29";
 }
 
 }  // namespace

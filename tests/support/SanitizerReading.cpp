@@ -356,10 +356,42 @@ bool HoldsLocalsPattern(const std::string& text)
 
 // A bad pointer's use, told from the learner's outermost statement through
 // each of theirs on the way to the use: the pointer was read at one of them.
+// For a null pointer used by the learner's outermost statement, "p->...;":
+// whether no statement before it in that function's file gives `p` an
+// object (an assignment to another pointer, written where `p` was meant,
+// leaves it null). Empty when one does, or when the statement names none.
+std::string NeverAssigned(const Frames& frames, const SourceLines& source)
+{
+    const auto last = LastLearners(frames);
+    const std::string code = last == frames.end() ? "" : CodeAt(source, *last);
+    std::string pointer = NameFrom(code, 0, false);
+    if (pointer.empty() || code.compare(pointer.size(), 2, "->") != 0 || last->line.empty() ||
+        !std::all_of(last->line.begin(), last->line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return "";
+    }
+    for (int at = std::stoi(last->line) - 1; at > 0; --at) {
+        const std::string before = source(last->file, std::to_string(at));
+        const std::size_t name = WordAt(before, pointer);
+        const std::size_t sign =
+            name == std::string::npos ? name : before.find_first_not_of(' ', name + pointer.size());
+        constexpr std::string_view kNull = "= nullptr";
+        if (sign != std::string::npos && before.compare(sign, 2, "= ") == 0 &&
+            before.compare(sign, kNull.size(), kNull) != 0) {
+            return "";
+        }
+    }
+    return pointer;
+}
+
 Mistake UsedThrough(std::string kind, const Frames& frames, FrameAt at, const SourceLines& source)
 {
+    const bool null = kind == "null-used";
     Mistake mistake = At(std::move(kind), frames, at, source);
     mistake.values.front() = MadeBy(frames, source);
+    const std::string unset = null && source ? NeverAssigned(frames, source) : "";
+    if (!unset.empty()) {
+        mistake.details.push_back({"never-assigned", {unset}});
+    }
     return mistake;
 }
 
