@@ -339,8 +339,9 @@ TEST(SanitizerReadingTest, ABadPointerIsToldAfterTheMistakesThatMayHaveMadeIt)
 }
 
 // A leak of the object that a pointer held until a later statement gave it
-// another, with no delete between: that statement is named. One that the
-// pointer still held when it was deleted is not.
+// another, with no delete between: that statement is named. One that
+// leaked past a delete of its pointer is told with that delete, which did
+// not run for it.
 TEST(SanitizerReadingTest, ALeakLostToAnAssignmentNamesTheAssignment)
 {
     const std::string report =
@@ -357,7 +358,12 @@ TEST(SanitizerReadingTest, ALeakLostToAnAssignmentNamesTheAssignment)
     EXPECT_EQ(leaks[0].details[0].kind, "overwritten");
     EXPECT_NE(leaks[0].details[0].values.front().find("app/main.cpp:33"), std::string::npos)
         << leaks[0].details[0].values.front();
-    EXPECT_TRUE(leaks[1].details.empty()) << "b's object was lost to no assignment: " << leaks[1].details.front().kind;
+    // b's object was lost to no assignment: the delete of b after it did
+    // not run for it.
+    ASSERT_EQ(leaks[1].details.size(), 1U);
+    EXPECT_EQ(leaks[1].details[0].kind, "delete-not-run");
+    EXPECT_NE(leaks[1].details[0].values.front().find("`delete b;`"), std::string::npos)
+        << leaks[1].details[0].values.front();
 }
 
 // A leaked object that a member was given where it was made, in a model

@@ -730,29 +730,32 @@ namespace {
 // statement of the same file that gives `p` another object before any
 // `delete p;`, which leaves the first with nothing to delete it; empty
 // when there is none.
-std::string Overwritten(const Frame& frame, const SourceLines& source)
+Detail Overwritten(const Frame& frame, const SourceLines& source)
 {
     const std::string code = CodeAt(source, frame);
     const std::string pointer = NameFrom(code, 0, false);
     const std::size_t after = pointer.empty() ? std::string::npos : code.find_first_not_of(' ', pointer.size());
     if (after == std::string::npos || code.compare(after, 2, "= ") != 0 || frame.line.empty() ||
         !std::all_of(frame.line.begin(), frame.line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        return "";
+        return {};
     }
     constexpr int kLinesRead = 200;  // further than any function of the learner's runs
     const int first = std::stoi(frame.line);
     for (int at = first + 1; at <= first + kLinesRead; ++at) {
         const std::string later = source(frame.file, std::to_string(at));
+        // A delete of the pointer that the object leaked past: it did not
+        // run for this object (an if, a return or an exception before it).
         if (WordAt(later, "delete") != std::string::npos && DeletedThrough(later) == pointer) {
-            return "";
+            return {"delete-not-run", {Words("statement", {later, frame.file + ":" + std::to_string(at)})}};
         }
         const std::string assigned = NameFrom(later, 0, false);
         const std::size_t sign = assigned == pointer ? later.find_first_not_of(' ', pointer.size()) : std::string::npos;
         if (sign != std::string::npos && later.compare(sign, 2, "= ") == 0) {
-            return Words("statement", {later, frame.file + ":" + std::to_string(at)}) + "\x1f" + pointer;
+            return {"overwritten",
+                    {Words("statement", {later, frame.file + ":" + std::to_string(at)}) + "\x1f" + pointer}};
         }
     }
-    return "";
+    return {};
 }
 
 // What stands between the parenthesis that opens at `open` and the one that
@@ -827,9 +830,9 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
     mistake.values.front() = MadeBy(made, source);
     if (direct && last != made.end() && source) {
-        const std::string overwritten = Overwritten(*last, source);
-        if (!overwritten.empty()) {
-            mistake.details.push_back({"overwritten", {overwritten}});
+        Detail lost = Overwritten(*last, source);
+        if (!lost.kind.empty()) {
+            mistake.details.push_back(std::move(lost));
         }
     }
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
