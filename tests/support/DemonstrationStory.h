@@ -117,9 +117,17 @@ inline Setter SetterOf(char who, bool work, std::size_t field)
 inline std::string SetBy(const std::string& program, char who, bool work, std::size_t field)
 {
     const Setter setter = SetterOf(who, work, field);
-    const std::string statements = StatementsHolding(program, setter.pieces);
-    return setter.copied ? learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone", {statements})
-                         : statements;
+    std::string statements = StatementsHolding(program, setter.pieces);
+    if (!setter.copied) {
+        return statements;
+    }
+    // A copied field that a statement of main sets all the same: that
+    // statement (one meant for another résumé, say) set it.
+    const std::vector<std::string> own{std::string(1, who) + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")};
+    if (!LinesHolding(program, own).empty()) {
+        return StatementsHolding(program, own);
+    }
+    return learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone", {statements});
 }
 
 // The place of a function's definition in one of the learner's files
