@@ -42,5 +42,7 @@ private:
     std::string name;
     std::string sex;
     std::string age;
+    // Never null: each constructor gives it an entry, and only the destructor
+    // deletes it.
     WorkExperience* work;
 };
