@@ -226,8 +226,6 @@ TEST(SanitizerReadingTest, ALocalIsNamedWithItsFunction)
     EXPECT_NE(mistake.values[1].find("MakeLocal"), std::string::npos) << mistake.values[1];
 }
 
-// Of two leaks, the object that nothing held comes first, whatever order
-// the report gives them in, and an entry held by a leaked résumé after it.
 // Of the leaks, the one that nothing held is the mistake: the objects held
 // only by it are lost with it, and told with it. Where only such objects
 // are reported, they are told.

@@ -192,6 +192,35 @@ bool HoldsDelete(const std::string& code)
     return WordAt(code, "delete") != std::string::npos;
 }
 
+// A frame's line as a number; 0 when it holds none.
+int LineNumber(const Frame& frame)
+{
+    const bool number = !frame.line.empty() && std::all_of(frame.line.begin(), frame.line.end(),
+                                                           [](unsigned char c) { return std::isdigit(c) != 0; });
+    return number ? std::stoi(frame.line) : 0;
+}
+
+// What a statement gives `name`, where `name` first stands in it: nothing
+// (a use, a call, a comparison), a null pointer ("p = nullptr;"), or some
+// other value ("p = new ...;").
+enum class Assigned { Nothing, Null, Value };
+Assigned AssignmentTo(const std::string& code, const std::string& name)
+{
+    const std::size_t at = WordAt(code, name);
+    const std::size_t sign = at == std::string::npos ? at : code.find_first_not_of(' ', at + name.size());
+    if (sign == std::string::npos || code.compare(sign, 2, "= ") != 0) {
+        return Assigned::Nothing;
+    }
+    constexpr std::string_view kNull = "= nullptr";
+    return code.compare(sign, kNull.size(), kNull) == 0 ? Assigned::Null : Assigned::Value;
+}
+
+// Line `at` of a file as a statement of the learner's, with its place.
+std::string StatementAt(const std::string& code, const std::string& file, int at)
+{
+    return Words("statement", {code, file + ":" + std::to_string(at)});
+}
+
 // The learner's statement that deleted an object: the first of their
 // frames whose line holds a delete, or their first frame.
 FrameAt DeleteStatement(const Frames& frames, const SourceLines& source)
@@ -354,8 +383,6 @@ bool HoldsLocalsPattern(const std::string& text)
            lowered.find("aaaaaaaaaaaaaaaa") != std::string::npos;
 }
 
-// A bad pointer's use, told from the learner's outermost statement through
-// each of theirs on the way to the use: the pointer was read at one of them.
 // For a null pointer used by the learner's outermost statement, "p->...;":
 // whether no statement before it in that function's file gives `p` an
 // object (an assignment to another pointer, written where `p` was meant,
@@ -365,24 +392,19 @@ std::string NeverAssigned(const Frames& frames, const SourceLines& source)
     const auto last = LastLearners(frames);
     const std::string code = last == frames.end() ? "" : CodeAt(source, *last);
     std::string pointer = NameFrom(code, 0, false);
-    if (pointer.empty() || code.compare(pointer.size(), 2, "->") != 0 || last->line.empty() ||
-        !std::all_of(last->line.begin(), last->line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    if (pointer.empty() || code.compare(pointer.size(), 2, "->") != 0 || LineNumber(*last) == 0) {
         return "";
     }
-    for (int at = std::stoi(last->line) - 1; at > 0; --at) {
-        const std::string before = source(last->file, std::to_string(at));
-        const std::size_t name = WordAt(before, pointer);
-        const std::size_t sign =
-            name == std::string::npos ? name : before.find_first_not_of(' ', name + pointer.size());
-        constexpr std::string_view kNull = "= nullptr";
-        if (sign != std::string::npos && before.compare(sign, 2, "= ") == 0 &&
-            before.compare(sign, kNull.size(), kNull) != 0) {
+    for (int at = LineNumber(*last) - 1; at > 0; --at) {
+        if (AssignmentTo(source(last->file, std::to_string(at)), pointer) == Assigned::Value) {
             return "";
         }
     }
     return pointer;
 }
 
+// A bad pointer's use, told from the learner's outermost statement through
+// each of theirs on the way to the use: the pointer was read at one of them.
 Mistake UsedThrough(std::string kind, const Frames& frames, FrameAt at, const SourceLines& source)
 {
     const bool null = kind == "null-used";
@@ -423,17 +445,13 @@ std::string AssignmentBetween(const std::string& one, const std::string& other, 
         code.erase(std::remove(code.begin(), code.end(), ' '), code.end());
         return code;
     };
-    if (frame.line.empty() ||
-        !std::all_of(frame.line.begin(), frame.line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        return "";
-    }
     const std::string oneWay = one + "=" + other + ";";
     const std::string otherWay = other + "=" + one + ";";
-    for (int at = std::stoi(frame.line) - 1; at > 0; --at) {
+    for (int at = LineNumber(frame) - 1; at > 0; --at) {
         const std::string code = source ? source(frame.file, std::to_string(at)) : "";
         const std::string bare = spaceless(code);
         if (bare == oneWay || bare == otherWay) {
-            return Words("statement", {code, frame.file + ":" + std::to_string(at)});
+            return StatementAt(code, frame.file, at);
         }
     }
     return "";
@@ -734,25 +752,24 @@ Detail Overwritten(const Frame& frame, const SourceLines& source)
 {
     const std::string code = CodeAt(source, frame);
     const std::string pointer = NameFrom(code, 0, false);
-    const std::size_t after = pointer.empty() ? std::string::npos : code.find_first_not_of(' ', pointer.size());
-    if (after == std::string::npos || code.compare(after, 2, "= ") != 0 || frame.line.empty() ||
-        !std::all_of(frame.line.begin(), frame.line.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    const auto startsAssigning = [&pointer](const std::string& statement) {
+        return !pointer.empty() && NameFrom(statement, 0, false) == pointer &&
+               AssignmentTo(statement, pointer) != Assigned::Nothing;
+    };
+    if (!startsAssigning(code) || LineNumber(frame) == 0) {
         return {};
     }
     constexpr int kLinesRead = 200;  // further than any function of the learner's runs
-    const int first = std::stoi(frame.line);
+    const int first = LineNumber(frame);
     for (int at = first + 1; at <= first + kLinesRead; ++at) {
         const std::string later = source(frame.file, std::to_string(at));
         // A delete of the pointer that the object leaked past: it did not
         // run for this object (an if, a return or an exception before it).
-        if (WordAt(later, "delete") != std::string::npos && DeletedThrough(later) == pointer) {
-            return {"delete-not-run", {Words("statement", {later, frame.file + ":" + std::to_string(at)})}};
+        if (HoldsDelete(later) && DeletedThrough(later) == pointer) {
+            return {"delete-not-run", {StatementAt(later, frame.file, at)}};
         }
-        const std::string assigned = NameFrom(later, 0, false);
-        const std::size_t sign = assigned == pointer ? later.find_first_not_of(' ', pointer.size()) : std::string::npos;
-        if (sign != std::string::npos && later.compare(sign, 2, "= ") == 0) {
-            return {"overwritten",
-                    {Words("statement", {later, frame.file + ":" + std::to_string(at)}) + "\x1f" + pointer}};
+        if (startsAssigning(later)) {
+            return {"overwritten", {StatementAt(later, frame.file, at) + "\x1f" + pointer}};
         }
     }
     return {};
@@ -807,15 +824,13 @@ std::string MemberOverwritten(const Frames& made, const SourceLines& source)
         }
         for (int at = 1; at <= kLinesRead; ++at) {
             const std::string code = source(frame.file, std::to_string(at));
-            const std::size_t name = WordAt(code, member);
-            const std::size_t sign =
-                name == std::string::npos ? name : code.find_first_not_of(' ', name + member.size());
+            const Assigned assigned = AssignmentTo(code, member);
             // "= nullptr" loses nothing just after a delete of the member.
-            const bool deletedJustBefore = code.compare(sign == std::string::npos ? 0 : sign, 9, "= nullptr") == 0 &&
-                                           DeletedThrough(source(frame.file, std::to_string(at - 1))) == member;
-            const bool assigns = sign != std::string::npos && code.compare(sign, 2, "= ") == 0 && !deletedJustBefore;
-            if (assigns && std::to_string(at) != frame.line && WordAt(code, "delete") == std::string::npos) {
-                return Words("statement", {code, frame.file + ":" + std::to_string(at)}) + "\x1f" + member;
+            const bool deletedJustBefore =
+                assigned == Assigned::Null && DeletedThrough(source(frame.file, std::to_string(at - 1))) == member;
+            if (assigned != Assigned::Nothing && !deletedJustBefore && std::to_string(at) != frame.line &&
+                !HoldsDelete(code)) {
+                return StatementAt(code, frame.file, at) + "\x1f" + member;
             }
         }
     }
