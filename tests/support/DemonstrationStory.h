@@ -256,13 +256,14 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     const std::vector<std::string> want = LinesOf(expected);
     const std::vector<std::string> got = LinesOf(actual);
     std::vector<Finding> found;
+    // The program's Display calls, read once for all the rules below.
+    const auto calls = LinesHolding(program, {"->Display("});
     if (got.size() < want.size()) {
         found.push_back(
             {"output-short", Words("output-short", {std::to_string(got.size()), std::to_string(want.size())})});
     }
     // More lines than six: a résumé printed twice, or more printed besides.
     if (got.size() > want.size()) {
-        const auto calls = LinesHolding(program, {"->Display("});
         found.push_back({"output-long", Words("output-long", {std::to_string(got.size()), std::to_string(want.size()),
                                                               std::to_string(calls.size()),
                                                               StatementsHolding(program, {"->Display("})})});
@@ -284,7 +285,6 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             // call at this place is theirs, this résumé's printed there (two
             // calls swapped), or an output too long to hold one résumé at
             // each place.
-            const auto calls = LinesHolding(program, {"->Display("});
             const bool theirCall = pair / 2 < calls.size() &&
                                    calls[pair / 2].second.rfind(std::string(1, WhoseLine(theirs)) + "->", 0) == 0;
             const bool rightInTheirPlace =
