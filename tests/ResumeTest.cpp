@@ -167,9 +167,8 @@ testing::AssertionResult Untouched(const std::string& expected, const std::strin
         learner_words::Words("shared-by-clone", {learner_words::Words(change.onClone ? "the-clone" : "the-source"),
                                                  learner_words::Words(part),
                                                  learner_words::Words(change.onClone ? "the-source" : "the-clone")});
-    learner_words::Record(learner_words::Rank::Operation, (std::string("shared ") + part).c_str(),
-                          (words + "\n").c_str(), "");
-    return testing::AssertionFailure() << words << "\n" << same.message();
+    return testing::AssertionFailure() << OperationMistake(std::string("shared ") + part, words) << "\n"
+                                       << same.message();
 }
 
 TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
@@ -219,10 +218,8 @@ testing::AssertionResult Unchanged(const char* who, const std::string& before, c
     if (after == before) {
         return testing::AssertionSuccess();
     }
-    const std::string key = std::string("changed-by ") + who;
-    const std::string words = learner_words::Words(who, {OneLine(before), OneLine(after)});
-    learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "");
-    return testing::AssertionFailure() << words;
+    return testing::AssertionFailure() << OperationMistake(
+               std::string("changed-by ") + who, learner_words::Words(who, {OneLine(before), OneLine(after)}));
 }
 
 // Display only reads the résumé: a Display that moves a member out, say,

@@ -39,11 +39,10 @@ testing::AssertionResult Gives(const char* getter, const std::string& got, const
     if (got == expected) {
         return testing::AssertionSuccess();
     }
-    const std::string words = learner_words::Words("entry-field", {getter, got, expected, after});
     // After the words that name one setter, which may have made this value.
-    learner_words::Record(learner_words::Rank::Operation, (std::string("entry-field ") + getter).c_str(),
-                          (words + "\n").c_str(), "", "1");
-    return testing::AssertionFailure() << words;
+    return testing::AssertionFailure() << OperationMistake(
+               std::string("entry-field ") + getter,
+               learner_words::Words("entry-field", {getter, got, expected, after}), "1");
 }
 
 // A setter that writes another field than its own, named at that setter:
@@ -54,10 +53,9 @@ testing::AssertionResult LeavesEmpty(const char* setter, const char* getter, con
     if (got.empty()) {
         return testing::AssertionSuccess();
     }
-    const std::string words = learner_words::Words("entry-setter-writes-other", {setter, getter, got});
-    learner_words::Record(learner_words::Rank::Operation, (std::string("entry-setter ") + setter).c_str(),
-                          (words + "\n").c_str(), "");
-    return testing::AssertionFailure() << words;
+    return testing::AssertionFailure() << OperationMistake(
+               std::string("entry-setter ") + setter,
+               learner_words::Words("entry-setter-writes-other", {setter, getter, got}));
 }
 
 TEST(WorkExperienceTest, EachSetterAloneLeavesTheOtherFieldEmpty)
@@ -104,11 +102,10 @@ testing::AssertionResult Copied(const char* getter, const std::string& got, cons
     if (got == expected) {
         return testing::AssertionSuccess();
     }
-    const std::string words = learner_words::Words("entry-clone-field", {getter, got, expected});
     // After the words that name one function (a setter, or Clone's change of
     // its source), which may be what made this value wrong.
-    learner_words::Record(learner_words::Rank::Operation, "entry-clone-field", (words + "\n").c_str(), "", "1");
-    return testing::AssertionFailure() << words;
+    return testing::AssertionFailure() << OperationMistake(
+               "entry-clone-field", learner_words::Words("entry-clone-field", {getter, got, expected}), "1");
 }
 
 TEST(WorkExperienceTest, CloneCopiesBothFieldsIntoANewEntry)
@@ -124,9 +121,8 @@ TEST(WorkExperienceTest, CloneCopiesBothFieldsIntoANewEntry)
     // is what this looks for.
     // cppcheck-suppress knownConditionTrueFalse
     if (after != before) {
-        const std::string words = learner_words::Words("entry-clone-changed-source", {after, before});
-        learner_words::Record(learner_words::Rank::Operation, "entry-clone-changed-source", (words + "\n").c_str(), "");
-        ADD_FAILURE() << words;
+        ADD_FAILURE() << OperationMistake("entry-clone-changed-source",
+                                          learner_words::Words("entry-clone-changed-source", {after, before}));
         return;
     }
     EXPECT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source.GetWorkDate()));

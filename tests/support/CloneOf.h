@@ -77,43 +77,45 @@ template <typename Cloned> struct DeleteUnlessSource {
 // A Clone that returns an object of another class ends the test: nothing of
 // the test can use it as a copy, nor delete it (the interface's destructor
 // is protected), so it is kept aside, and the words say what it did.
+// A mistake of an operation of the model that a test's own check found:
+// recorded for the verdict (first among the kinds of mistake, or after
+// those of no `order` where it has one), and its words, for the test's
+// failure. The record may come while a test makes allocations fail.
+inline std::string OperationMistake(const std::string& key, const std::string& words, const char* order = "")
+{
+    const allocations::Unfailing unfailing;
+    learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "", order);
+    return words;
+}
+
+// A mistake of a Clone, in the words of `kind`, for the class that it cloned.
+template <typename Cloned> std::string CloneMistake(const char* kind, const Cloned* tag)
+{
+    const allocations::Unfailing unfailing;
+    const std::string named = CalledIn(tag) == std::string("the résumé") ? "Resume" : "WorkExperience";
+    return OperationMistake(std::string(kind) + " " + named, learner_words::Words(kind, {named + "::Clone", named}));
+}
+
 template <typename Cloned> std::unique_ptr<Cloned, DeleteUnlessSource<Cloned>> CloneOf(const Cloned& source)
 {
     ICloneable* const made = source.Clone();
     if (made != nullptr && made != &source && typeid(*made) != typeid(Cloned)) {
+        const std::string words = CloneMistake("clone-wrong-class", &source);
         const allocations::Unfailing unfailing;
-        const std::string named = CalledIn(&source) == std::string("the résumé") ? "Resume" : "WorkExperience";
-        const std::string words = learner_words::Words("clone-wrong-class", {named + "::Clone", named});
-        learner_words::Record(learner_words::Rank::Operation, ("clone-wrong-class " + named).c_str(),
-                              (words + "\n").c_str(), "");
         static std::vector<const ICloneable*> keptAside;
         keptAside.push_back(made);
         throw std::logic_error(words);
     }
     auto* const clone = static_cast<Cloned*>(made);
     if (clone != nullptr && ClonesAlive::Holds(clone)) {
-        const allocations::Unfailing unfailing;
-        const std::string named = CalledIn(&source) == std::string("the résumé") ? "Resume" : "WorkExperience";
-        const std::string words = learner_words::Words("clone-same-again", {named + "::Clone", named});
-        learner_words::Record(learner_words::Rank::Operation, ("clone-same-again " + named).c_str(),
-                              (words + "\n").c_str(), "");
-        ADD_FAILURE() << words;
+        ADD_FAILURE() << CloneMistake("clone-same-again", &source);
         // Kept aside: the object is no copy of the test's to delete.
         return {clone, DeleteUnlessSource<Cloned>{clone}};
     }
-    if (clone != nullptr && clone != &source) {
-        ClonesAlive::Add(clone);
-    }
     if (clone == nullptr || clone == &source) {
-        // The report may come while a test makes allocations fail.
-        const allocations::Unfailing unfailing;
-        const std::string called = CalledIn(&source);
-        const std::string named = called == "the résumé" ? "Resume" : "WorkExperience";
-        const std::string key = (clone == nullptr ? "clone-null " : "clone-itself ") + named;
-        const std::string words =
-            learner_words::Words(clone == nullptr ? "clone-null" : "clone-itself", {named + "::Clone", named});
-        learner_words::Record(learner_words::Rank::Operation, key.c_str(), (words + "\n").c_str(), "");
-        ADD_FAILURE() << words;
+        ADD_FAILURE() << CloneMistake(clone == nullptr ? "clone-null" : "clone-itself", &source);
+    } else {
+        ClonesAlive::Add(clone);
     }
     return {clone, DeleteUnlessSource<Cloned>{&source}};
 }
