@@ -11,7 +11,18 @@ use warnings;
 use utf8;
 use open qw(:std :encoding(UTF-8));
 use File::Basename qw(dirname);
-use File::Spec;
+
+# A path relative to the project's root for `target`, written in the page
+# `page` relative to that page's folder: "docs/../README.md" is "README.md".
+sub from_root {
+    my ($target, $page) = @_;
+    my @parts;
+    for my $part (split m{/}, dirname($page) . "/$target") {
+        if ($part eq '..') { pop @parts }
+        elsif ($part ne '.' && $part ne '') { push @parts, $part }
+    }
+    return join '/', @parts;
+}
 
 my %anchors;    # page => { anchor => 1 }
 sub anchors_of {
@@ -43,7 +54,7 @@ for my $page (@ARGV) {
             my $target = $1;
             next if $target =~ m{^[a-z]+:}i;    # a web address or mailto:
             my ($file, $part) = $target =~ /^([^#]*)(?:#(.*))?$/;
-            my $path = $file eq '' ? $page : File::Spec->abs2rel(File::Spec->rel2abs($file, dirname($page)));
+            my $path = $file eq '' ? $page : from_root($file, $page);
             $path =~ s{/$}{};
             if (!-e $path) {
                 print "$page:$.: links to $target, but there is no $path\n";
