@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -14,6 +15,7 @@
 #include "ByteCases.h"
 #include "CloneOf.h"
 #include "CoutCapture.h"
+#include "DemonstrationStory.h"
 #include "GbkText.h"
 #include "LearnerWords.h"
 #include "ReadableBytes.h"
@@ -63,6 +65,30 @@ std::string Printed(const Resume& resume)
     return capture.Text();
 }
 
+// Where a résumé printed the right values with the wrong text around
+// them, where it should print `expected`: the words that name the statement
+// of Display that writes that text, which the verdict hears of too.
+std::optional<std::string> LayoutWords(const std::string& expected, const std::string& printed)
+{
+    const auto layout = demonstration_story::PrintoutLayoutMistake(expected, printed, RESUME_CLONE_APP_SOURCE);
+    if (!layout) {
+        return std::nullopt;
+    }
+    learner_words::Record(learner_words::Rank::Output, layout->key.c_str(), (layout->words + "\n").c_str(), "");
+    return layout->words;
+}
+
+// Whether a résumé printed `expected`, with the words above where not.
+testing::AssertionResult SamePrintout(const std::string& expected, const std::string& printed)
+{
+    testing::AssertionResult same = SameBytes(expected, printed);
+    if (same) {
+        return same;
+    }
+    const std::optional<std::string> layout = LayoutWords(expected, printed);
+    return layout ? testing::AssertionFailure() << *layout << "\n" << same.message() : same;
+}
+
 std::string Lines(const std::string& name, const std::string& sex, const std::string& age, const std::string& workDate,
                   const std::string& company)
 {
@@ -85,12 +111,12 @@ protected:
 TEST(ResumeDisplayTest, UnfilledResumePrintsNameTwoSpacesThenLabelAndOneSpace)
 {
     const Resume resume("Ruvo");
-    EXPECT_TRUE(SameBytes("Ruvo  \n" + kLabel + " \n", Printed(resume)));
+    EXPECT_TRUE(SamePrintout("Ruvo  \n" + kLabel + " \n", Printed(resume)));
 }
 
 TEST_F(ResumeTest, PrintsPersonalDataThenWorkExperience)
 {
-    EXPECT_TRUE(SameBytes("Ruvo \xC4\xD0 29\n" + kLabel + "1999-10-10 WC\n", Printed(*source)));
+    EXPECT_TRUE(SamePrintout("Ruvo \xC4\xD0 29\n" + kLabel + "1999-10-10 WC\n", Printed(*source)));
 }
 
 // Each setter puts each of its values in its own place, and leaves the
@@ -115,7 +141,7 @@ TEST_P(ResumeSetterTest, PutsEachValueInItsPlace)
     GetParam().set(resume);
     std::string expected = GetParam().expected;
     expected.replace(expected.find('|'), 1, kLabel);
-    EXPECT_TRUE(SameBytes(expected, Printed(resume)));
+    EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
 }
 
 const std::array kSetters{
@@ -133,8 +159,8 @@ TEST_F(ResumeTest, ClonePrintsTheSameLines)
     // here, not one of the setters or of Display.
     const std::string printed = Printed(*source);
     const auto clone = CloneOf(*source);
-    EXPECT_TRUE(SameBytes(printed, Printed(*clone)));
-    EXPECT_TRUE(SameBytes(printed, Printed(*CloneOf(*clone))));
+    EXPECT_TRUE(SamePrintout(printed, Printed(*clone)));
+    EXPECT_TRUE(SamePrintout(printed, Printed(*CloneOf(*clone))));
 }
 
 // Each change is made on one résumé of a source-and-clone pair; the other
@@ -158,7 +184,7 @@ testing::AssertionResult Untouched(const std::string& expected, const std::strin
                                    const Change& change)
 {
     const std::string after = Printed(untouched);
-    testing::AssertionResult same = SameBytes(expected, after);
+    testing::AssertionResult same = SamePrintout(expected, after);
     if (same || after == before) {
         return same;
     }
@@ -185,10 +211,10 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
-        EXPECT_TRUE(SameBytes(Lines("Ruvo", kFemale, "19", "1999-10-10", "WC"), Printed(changed)));
+        EXPECT_TRUE(SamePrintout(Lines("Ruvo", kFemale, "19", "1999-10-10", "WC"), Printed(changed)));
     } else {
         changed.SetWorkExperience("2000-10-10", "WD");
-        EXPECT_TRUE(SameBytes(Lines("Ruvo", kMale, "29", "2000-10-10", "WD"), Printed(changed)));
+        EXPECT_TRUE(SamePrintout(Lines("Ruvo", kMale, "29", "2000-10-10", "WD"), Printed(changed)));
     }
     EXPECT_TRUE(Untouched(sourceLines, before, untouched, GetParam()));
 }
@@ -254,9 +280,9 @@ TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
     changed->SetWorkExperience("2000-10-10", "WD");
     changed->SetPersonalInfo(kFemale, "19");
 
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*source)));
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*sibling)));
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*cloneOfSibling)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*source)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*sibling)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*cloneOfSibling)));
 }
 
 TEST_F(ResumeTest, ClonesOutliveTheirSource)
@@ -265,14 +291,14 @@ TEST_F(ResumeTest, ClonesOutliveTheirSource)
     const auto cloneOfClone = CloneOf(*clone);
     source.reset();
 
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*clone)));
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*cloneOfClone)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*clone)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*cloneOfClone)));
 }
 
 TEST_F(ResumeTest, SourceOutlivesItsClone)
 {
     CloneOf(*source)->SetWorkExperience("2000-10-10", "WD");
-    EXPECT_TRUE(SameBytes(sourceLines, Printed(*source)));
+    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*source)));
 }
 
 // Notes each call that a stream makes of its buffer: text written in one
@@ -334,19 +360,25 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     }
     // Says first which promise was broken, then the calls themselves.
     std::string written;
+    std::string printout;
     for (const std::string& call : calls) {
         if (call.rfind("write ", 0) == 0) {
             written += call.substr(std::string("write ").size());
         }
+        if (call.rfind("write ", 0) == 0 || call.rfind("put ", 0) == 0) {
+            printout += call.substr(call.find(' ') + 1);
+        }
     }
     const std::string whole = "Ruvo " + kMale + " 29" + kLabel + "1999-10-10 WC";
     const auto flushes = std::count(calls.begin(), calls.end(), "flush");
-    const char* why =
-        written != whole ? "the lines did not all reach std::cout: did one go to another stream, or change?"
-        : flushes < 2    ? "each line must end with std::endl, which flushes it: a line left in the buffer dies with "
-                           "the program if it crashes later, as a shallow copy makes it crash after printing"
-                         : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
-                           "this program writes it; here a line came in pieces, or in another order";
+    const std::optional<std::string> layout = LayoutWords(sourceLines, printout);
+    const std::string why =
+        layout             ? *layout
+        : written != whole ? "the lines did not all reach std::cout: did one go to another stream, or change?"
+        : flushes < 2      ? "each line must end with std::endl, which flushes it: a line left in the buffer dies with "
+                             "the program if it crashes later, as a shallow copy makes it crash after printing"
+                           : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
+                             "this program writes it; here a line came in pieces, or in another order";
     ADD_FAILURE() << "Resume::Display (model/Resume.cpp): " << why
                   << "\n  expected calls: " << testing::PrintToString(ReadableEach(expected))
                   << "\n  got calls:      " << testing::PrintToString(ReadableEach(calls));
@@ -361,8 +393,8 @@ TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
         resume.SetPersonalInfo(value + "s", value + "a");
         resume.SetWorkExperience(value + "d", value + "c");
         const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
-        EXPECT_TRUE(SameBytes(expected, Printed(resume)));
-        EXPECT_TRUE(SameBytes(expected, Printed(*CloneOf(resume))));
+        EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
+        EXPECT_TRUE(SamePrintout(expected, Printed(*CloneOf(resume))));
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -146,6 +148,107 @@ inline std::string DefinedAt(const std::string& program, const std::string& file
     return file;
 }
 
+// The statement of Resume::Display, in model/Resume.cpp, that writes a
+// résumé's personal line (`work` false) or its work line: the first or the
+// second of its two statements that write to a stream; the function itself
+// where it writes in another number of statements.
+inline std::string DisplayStatement(const std::string& program, bool work)
+{
+    const std::string file = "model/Resume.cpp";
+    std::ifstream in(program.substr(0, program.rfind("/app/")) + "/" + file);
+    int number = 0;
+    bool inside = false;
+    std::vector<std::pair<int, std::string>> writes;
+    for (std::string line; std::getline(in, line) && !(inside && line.rfind('}', 0) == 0);) {
+        ++number;
+        inside = inside || line.find("Resume::Display(") != std::string::npos;
+        if (inside && line.find("<<") != std::string::npos && line.find("//") == std::string::npos) {
+            writes.emplace_back(number, line.substr(line.find_first_not_of(' ')));
+        }
+    }
+    if (writes.size() != 2) {
+        return learner_words::Words("function-at", {"Resume::Display", DefinedAt(program, file, "Resume::Display(")});
+    }
+    const auto& [at, code] = writes[work ? 1 : 0];
+    return learner_words::Words("statement", {code, file + ":" + std::to_string(at)});
+}
+
+// The text of a printout around its values: the piece before each value,
+// then the piece after the last, where the printout holds `values` in
+// their order with nothing else around them but spaces, ends of line,
+// punctuation and bytes of Chinese text (the label). That text Display
+// writes itself; the values come from the setters and the clones. Nothing
+// where the printout holds anything else.
+inline std::optional<std::vector<std::string>> TextAround(const std::string& printout,
+                                                          const std::vector<std::string>& values)
+{
+    std::vector<std::string> around;
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        const std::size_t found = printout.find(value, at);
+        if (found == std::string::npos) {
+            return std::nullopt;
+        }
+        around.push_back(printout.substr(at, found - at));
+        at = found + value.size();
+    }
+    around.push_back(printout.substr(at));
+    const bool onlyLayout = std::all_of(around.begin(), around.end(), [](const std::string& piece) {
+        return std::all_of(piece.begin(), piece.end(), [](char c) {
+            // A byte of a character beyond ASCII: of the label's Chinese.
+            constexpr unsigned char kBeyondAscii = 0x80;
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= kBeyondAscii || std::isspace(byte) != 0 || std::ispunct(byte) != 0;
+        });
+    });
+    return onlyLayout ? std::optional(around) : std::nullopt;
+}
+
+// The values of a printout as it should be, each line's fields in turn.
+inline std::vector<std::string> ValuesOf(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = FieldsOf(line);
+        values.insert(values.end(), fields.begin(), fields.end());
+    }
+    return values;
+}
+
+// The line (0-based) of a printout that should be `expected` where `printed`
+// first differs from it, where the two hold the same values and only the
+// text around them differs.
+inline std::optional<std::size_t> LayoutDiffersAt(const std::string& expected, const std::string& printed)
+{
+    const std::vector<std::string> values = ValuesOf(LinesOf(expected));
+    const auto around = TextAround(printed, values);
+    if (expected == printed || !around || around == TextAround(expected, values)) {
+        return std::nullopt;
+    }
+    const auto diff = std::mismatch(expected.begin(), expected.end(), printed.begin(), printed.end());
+    return static_cast<std::size_t>(std::count(expected.begin(), diff.first, '\n'));
+}
+
+// What a test of the model says of a printout of one résumé that should be
+// `expected`, where the values are right and the text around them wrong:
+// the statement of Display that writes that line.
+inline std::optional<Finding> PrintoutLayoutMistake(const std::string& expected, const std::string& printed,
+                                                    const std::string& program)
+{
+    const std::vector<std::string> want = LinesOf(expected);
+    const std::vector<std::string> got = LinesOf(printed);
+    const std::optional<std::size_t> line = LayoutDiffersAt(expected, printed);
+    if (!line || *line >= want.size()) {
+        return std::nullopt;
+    }
+    const bool work = *line % 2 == 1;
+    const std::string part = work ? "work" : "personal";
+    return Finding{"output-layout " + part,
+                   learner_words::Words("display-layout", {learner_words::Words("field-" + part),
+                                                           Readable(*line < got.size() ? got[*line] : ""),
+                                                           Readable(want[*line]), DisplayStatement(program, work)})};
+}
+
 // The statement of app/main.cpp that prints line n: the Display call of
 // its résumé, the (n / 2 + 1)th of them.
 inline std::string PrintedBy(const std::string& program, std::size_t n)
@@ -246,6 +349,40 @@ inline bool SameFieldsWrong(const std::vector<std::string>& want, const std::vec
     return true;
 }
 
+// The output of the demonstration, where its values are right and the text
+// around them is wrong the same way for each of the three résumés: the one
+// Display writes that text, at the statement of the line it first shows.
+inline std::optional<Finding> OutputLayoutMistake(const std::string& expected, const std::string& actual,
+                                                  const std::string& program)
+{
+    using learner_words::Words;
+    const std::vector<std::string> want = LinesOf(expected);
+    const std::vector<std::string> got = LinesOf(actual);
+    const std::optional<std::size_t> line = LayoutDiffersAt(expected, actual);
+    const auto around = TextAround(actual, ValuesOf(want));
+    // Five values for each résumé: the pieces of one before each value but
+    // its first, those between two résumés and the piece after the last.
+    constexpr std::size_t kValues = 5;
+    constexpr std::size_t kResumes = 3;
+    if (!line || want.size() != 2 * kResumes || !around || around->size() != kResumes * kValues + 1) {
+        return std::nullopt;
+    }
+    const std::vector<std::string>& piece = *around;
+    for (std::size_t r = 1; r < kResumes; ++r) {
+        const bool sameInside = std::equal(piece.begin() + 1, piece.begin() + kValues,
+                                           piece.begin() + static_cast<std::ptrdiff_t>(r * kValues + 1));
+        if (!sameInside || piece[r * kValues] != piece.back() + piece.front()) {
+            return std::nullopt;
+        }
+    }
+    const std::size_t n = std::min<std::size_t>(*line, want.size() - 1) % 2;
+    const std::string part = n == 1 ? "work" : "personal";
+    return Finding{"output-layout " + part,
+                   Words("output-layout", {Words("field-" + part), std::to_string(n + 1), PrintedBy(program, n),
+                                           Readable(n < got.size() ? got[n] : ""), Readable(want[n]),
+                                           DisplayStatement(program, n == 1)})};
+}
+
 // Each line of the output that differs from the expected lines, told as
 // its résumé's mistake, and once for a mistake that shows in every line of
 // a kind; a line that is missing is said once.
@@ -256,6 +393,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     const std::vector<std::string> want = LinesOf(expected);
     const std::vector<std::string> got = LinesOf(actual);
     std::vector<Finding> found;
+    // The text that Display writes wrong, the same for each résumé, is one
+    // mistake, however many lines it merges or splits.
+    if (const std::optional<Finding> layout = OutputLayoutMistake(expected, actual, program)) {
+        return {*layout};
+    }
     // The program's Display calls, read once for all the rules below.
     const auto calls = LinesHolding(program, {"->Display("});
     if (got.size() < want.size()) {
@@ -353,10 +495,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
             n += 2;
             continue;
         }
+        // One line's values right and the text around them wrong.
         if (FieldsOf(want[n]) == FieldsOf(got[n])) {
-            found.push_back({"output-layout " + part,
-                             Words("output-layout", {std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
-                                                     DefinedAt(program, "model/Resume.cpp", "Resume::Display(")})});
+            found.push_back({"output-line-layout " + part,
+                             Words("output-line-layout", {std::to_string(n + 1), Readable(got[n]), Readable(want[n]),
+                                                          DisplayStatement(program, n % 2 == 1)})});
             continue;
         }
         found.push_back(LineMistake(want, got, n, program));
