@@ -153,14 +153,46 @@ const std::array kSetters{
 
 INSTANTIATE_TEST_SUITE_P(EachSetter, ResumeSetterTest, testing::ValuesIn(kSetters), RowName());
 
+// Whether a clone of a résumé prints what its source printed. Where a line
+// of it does not, the words name the part that Resume::Clone did not copy,
+// and the verdict hears of it: the personal data, or the entry, where
+// WorkExperience::Clone copies an entry right (its own tests tell it where
+// it does not).
+testing::AssertionResult ClonePrints(const std::string& source, const std::string& copy)
+{
+    testing::AssertionResult same = SamePrintout(source, copy);
+    const std::vector<std::string> want = demonstration_story::LinesOf(source);
+    const std::vector<std::string> got = demonstration_story::LinesOf(copy);
+    if (same || want.size() != 2) {
+        return same;
+    }
+    const bool personal = got.empty() || got[0] != want[0];
+    WorkExperience entry;
+    entry.SetWorkDate("1999-10-10");
+    entry.SetCompany("WC");
+    const auto copied = CloneOf(entry);
+    if (!personal && (copied == nullptr || copied->GetWorkDate() != "1999-10-10" || copied->GetCompany() != "WC")) {
+        return same;
+    }
+    const std::size_t line = personal ? 0 : 1;
+    const std::string words = learner_words::Words(
+        personal ? "resume-clone-personal" : "resume-clone-work",
+        {"Resume::Clone", Readable(line < got.size() ? got[line] : ""), Readable(want[line]),
+         demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", "Resume::Clone(")});
+    return testing::AssertionFailure() << OperationMistake(personal ? "resume-clone-personal" : "resume-clone-work",
+                                                           words, "1")
+                                       << "\n"
+                                       << same.message();
+}
+
 TEST_F(ResumeTest, ClonePrintsTheSameLines)
 {
     // Against what the source prints, so that only a fault of Clone fails
     // here, not one of the setters or of Display.
     const std::string printed = Printed(*source);
     const auto clone = CloneOf(*source);
-    EXPECT_TRUE(SamePrintout(printed, Printed(*clone)));
-    EXPECT_TRUE(SamePrintout(printed, Printed(*CloneOf(*clone))));
+    EXPECT_TRUE(ClonePrints(printed, Printed(*clone)));
+    EXPECT_TRUE(ClonePrints(printed, Printed(*CloneOf(*clone))));
 }
 
 // Each change is made on one résumé of a source-and-clone pair; the other
@@ -208,6 +240,8 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
     if (Printed(untouched) != before) {
         GTEST_SKIP() << "Display changes the résumé it prints, which DisplayLeavesTheResumeAsItWas tells";
     }
+    // A clone that is no copy to start with is told as such, not as a change.
+    ASSERT_TRUE(ClonePrints(Printed(*source), Printed(*clone)));
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
@@ -281,8 +315,8 @@ TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
     changed->SetPersonalInfo(kFemale, "19");
 
     EXPECT_TRUE(SamePrintout(sourceLines, Printed(*source)));
-    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*sibling)));
-    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*cloneOfSibling)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*sibling)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*cloneOfSibling)));
 }
 
 TEST_F(ResumeTest, ClonesOutliveTheirSource)
@@ -291,8 +325,8 @@ TEST_F(ResumeTest, ClonesOutliveTheirSource)
     const auto cloneOfClone = CloneOf(*clone);
     source.reset();
 
-    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*clone)));
-    EXPECT_TRUE(SamePrintout(sourceLines, Printed(*cloneOfClone)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*clone)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*cloneOfClone)));
 }
 
 TEST_F(ResumeTest, SourceOutlivesItsClone)
@@ -394,7 +428,7 @@ TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
         resume.SetWorkExperience(value + "d", value + "c");
         const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
         EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
-        EXPECT_TRUE(SamePrintout(expected, Printed(*CloneOf(resume))));
+        EXPECT_TRUE(ClonePrints(expected, Printed(*CloneOf(resume))));
     }
 }
 

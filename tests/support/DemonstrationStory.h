@@ -383,6 +383,46 @@ inline std::optional<Finding> OutputLayoutMistake(const std::string& expected, c
                                            DisplayStatement(program, n == 1)})};
 }
 
+// The statements of app/main.cpp that run in an order that makes the
+// output wrong: a Clone of `a` before a setter of `a` (the clone copies `a`
+// as it is then), and a Display before a setter of its résumé (it prints
+// the résumé as it is then). Each told at the first such pair.
+inline std::vector<Finding> OrderMistakes(const std::string& program)
+{
+    using learner_words::Words;
+    // The first line of app/main.cpp that holds every piece, if any.
+    const auto first = [&program](const std::vector<std::string>& pieces) {
+        const auto found = LinesHolding(program, pieces);
+        return found.empty() ? std::optional<std::pair<int, std::string>>() : found.front();
+    };
+    const auto said = [](const std::pair<int, std::string>& line) {
+        return Words("statement", {line.second, "app/main.cpp:" + std::to_string(line.first)});
+    };
+    std::vector<Finding> found;
+    for (const bool work : {false, true}) {
+        const char* const setter = work ? "->SetWorkExperience(" : "->SetPersonalInfo(";
+        const char* const part = work ? "field-work" : "field-personal";
+        const auto setA = first({std::string("a") + setter});
+        for (const char who : {'b', 'c'}) {
+            const auto clone = first({std::string(1, who) + " = ", "Clone("});
+            if (setA && clone && clone->first < setA->first) {
+                found.push_back({std::string("order-clone ") + setter,
+                                 Words("order-clone-before-set", {said(*clone), said(*setA), Words(part)})});
+                break;
+            }
+        }
+        for (const char who : {'a', 'b', 'c'}) {
+            const auto set = first({std::string(1, who) + setter});
+            const auto display = first({std::string(1, who) + "->Display("});
+            if (set && display && display->first < set->first) {
+                found.push_back({std::string("order-display ") + who + setter,
+                                 Words("order-display-before-set", {said(*display), std::string(1, who), said(*set)})});
+            }
+        }
+    }
+    return found;
+}
+
 // Each line of the output that differs from the expected lines, told as
 // its résumé's mistake, and once for a mistake that shows in every line of
 // a kind; a line that is missing is said once.
@@ -397,6 +437,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     // mistake, however many lines it merges or splits.
     if (const std::optional<Finding> layout = OutputLayoutMistake(expected, actual, program)) {
         return {*layout};
+    }
+    // Statements in an order that makes the output what it is: the lines
+    // that differ follow from them.
+    if (std::vector<Finding> order = OrderMistakes(program); !order.empty()) {
+        return order;
     }
     // The program's Display calls, read once for all the rules below.
     const auto calls = LinesHolding(program, {"->Display("});

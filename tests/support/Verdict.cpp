@@ -217,9 +217,9 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
         std::cout << ForConsole(Words("verdict-none")) << "\n";
         return 0;
     }
-    std::vector<const Group*> ordered;
+    std::vector<Group*> ordered;
     ordered.reserve(groups.size());
-    for (const auto& [key, group] : groups) {
+    for (auto& [key, group] : groups) {
         ordered.push_back(&group);
     }
     std::sort(ordered.begin(), ordered.end(), [](const Group* a, const Group* b) {
@@ -237,6 +237,20 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
         // The same order in every run, whichever test CTest started first.
         return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->first.key < b->first.key;
     });
+    // A wrong line of the output follows from a mistake of an operation that
+    // a test of the model named (a Clone that copies too little, a setter
+    // that writes another field): it is told once, at the operation, which
+    // counts the tests that saw the output among its own.
+    if (!ordered.empty() && ordered.front()->first.rank == static_cast<int>(learner_words::Rank::Operation)) {
+        Group& operation = *ordered.front();
+        const auto output = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
+            return group->first.rank != static_cast<int>(learner_words::Rank::Output);
+        });
+        for (auto group = output; group != ordered.end(); ++group) {
+            operation.tests.insert((*group)->tests.begin(), (*group)->tests.end());
+        }
+        ordered.erase(output, ordered.end());
+    }
     // Failed tests that named no mistake get no list of mistakes, only
     // their own words below.
     std::string said = "\n";
