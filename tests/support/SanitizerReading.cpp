@@ -844,19 +844,19 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     const auto last = LastLearners(made);
     Mistake mistake = At(direct ? "leak" : "leak-held", made, last, source);
     mistake.values.front() = MadeBy(made, source);
-    if (direct && last != made.end() && source) {
-        Detail lost = Overwritten(*last, source);
-        if (!lost.kind.empty()) {
-            mistake.details.push_back(std::move(lost));
-        }
-    }
     mistake.key = "leak " + PlaceKey(FirstLearners(made), made);
     // A member given another object loses the one it held, whichever
-    // statement made that: one mistake, told once, at the assignment.
+    // statement made that: one mistake, told once, at the assignment. The
+    // delete of the résumé that held it did run then.
     const std::string lost = source ? MemberOverwritten(made, source) : "";
     if (!lost.empty()) {
         mistake.details.push_back({"member-overwritten", {lost}});
         mistake.key = "member-overwritten " + lost.substr(0, lost.find('\x1f'));
+    } else if (direct && last != made.end() && source) {
+        Detail overwritten = Overwritten(*last, source);
+        if (!overwritten.kind.empty()) {
+            mistake.details.push_back(std::move(overwritten));
+        }
     }
     // Those that nothing held first, then in the order of the learner's
     // statements that made them.

@@ -13,6 +13,7 @@
 //                               the run's start
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
@@ -144,6 +146,23 @@ std::vector<std::string> ChangedSinceTheBuild(const fs::path& folder, const fs::
     return changed;
 }
 
+// The first place in the learner's files that a finding's key names:
+// "model/Resume.cpp:31" of "place-taken `work = ...;` at model/Resume.cpp:31
+// in Resume::SetWorkExperience"; empty where it names none.
+std::string PlaceIn(const std::string& key)
+{
+    const std::size_t start = std::min(key.find("model/"), key.find("app/"));
+    if (start == std::string::npos) {
+        return "";
+    }
+    std::size_t end = start;
+    while (end < key.size() && (std::isalnum(static_cast<unsigned char>(key[end])) != 0 ||
+                                std::string_view("._/:").find(key[end]) != std::string_view::npos)) {
+        ++end;
+    }
+    return key.substr(start, key[end - 1] == ':' ? end - start - 1 : end - start);
+}
+
 int Prepare(const fs::path& folder)
 {
     std::error_code error;
@@ -237,6 +256,27 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
         // The same order in every run, whichever test CTest started first.
         return a->tests.size() != b->tests.size() ? a->tests.size() > b->tests.size() : a->first.key < b->first.key;
     });
+    // A leak at the statement that an operation's mistake names (the object
+    // that took another's place, or the one whose place it took) is that
+    // mistake: told once, at the operation, which counts its tests.
+    std::set<const Group*> told;
+    for (Group* operation : ordered) {
+        const std::string place = PlaceIn(operation->first.key);
+        if (operation->first.rank != static_cast<int>(learner_words::Rank::Operation) || place.empty()) {
+            continue;
+        }
+        for (const Group* group : ordered) {
+            const std::string& key = group->first.key;
+            const bool leak = key.rfind("leak ", 0) == 0 || key.rfind("member-overwritten ", 0) == 0;
+            if (leak && group->first.rank == static_cast<int>(learner_words::Rank::Memory) && PlaceIn(key) == place) {
+                operation->tests.insert(group->tests.begin(), group->tests.end());
+                told.insert(group);
+            }
+        }
+    }
+    ordered.erase(
+        std::remove_if(ordered.begin(), ordered.end(), [&told](const Group* group) { return told.count(group) != 0; }),
+        ordered.end());
     // A wrong line of the output follows from a mistake of an operation that
     // a test of the model named (a Clone that copies too little, a setter
     // that writes another field): it is told once, at the operation, which
