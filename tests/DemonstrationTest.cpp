@@ -144,10 +144,10 @@ std::string OutputUntilItStops(ChildProcess& child, std::size_t count)
 
 // How the program waits and ends, told for the verdict: what it did, and
 // the statements of app/main.cpp that decide it (its reads of standard
-// input, or its last return). Not where a sanitizer or the counting
+// input, or its last return), as the mistake `key` or the one named. Not where a sanitizer or the counting
 // allocator stopped it, which the run's own words tell.
 testing::AssertionResult EndedAsTold(const char* key, const std::string& what, const std::vector<std::string>& pieces,
-                                     ChildProcess& child)
+                                     ChildProcess& child, const std::string& mistake = "")
 {
     // What the test read of standard error before may have held the
     // report's first line: any word of a tool's is enough.
@@ -156,7 +156,8 @@ testing::AssertionResult EndedAsTold(const char* key, const std::string& what, c
         error.find("runtime error") == std::string::npos) {
         std::string statements = demonstration_story::StatementsHolding(RESUME_CLONE_APP_SOURCE, pieces);
         const std::string words = learner_words::Words(key, {what, statements});
-        learner_words::Record(learner_words::Rank::Output, key, (words + "\n").c_str(), "");
+        learner_words::Record(learner_words::Rank::Output, mistake.empty() ? key : mistake.c_str(),
+                              (words + "\n").c_str(), "");
         return testing::AssertionFailure() << words;
     }
     return testing::AssertionFailure() << what;
@@ -173,6 +174,17 @@ testing::AssertionResult StillWaitsForInput(ChildProcess& child)
     }
     if (exit.how != Exit::How::Exited) {
         return testing::AssertionFailure() << "ended without waiting for input: " << testing::PrintToString(exit);
+    }
+    // A return of main before its read of input ends it there.
+    const auto reads = demonstration_story::LinesHolding(RESUME_CLONE_APP_SOURCE, {"std::cin"});
+    const auto returns = demonstration_story::LinesHolding(RESUME_CLONE_APP_SOURCE, {"return "});
+    if (!reads.empty() && !returns.empty() && returns.front().first < reads.front().first) {
+        // The same mistake as the deletes that it skips, which the leak's
+        // words key by that return.
+        const auto& [line, code] = returns.front();
+        const std::string skipped =
+            "delete-after-return " + learner_words::Words("statement", {code, "app/main.cpp:" + std::to_string(line)});
+        return EndedAsTold("exit-returns-early", testing::PrintToString(exit), {code}, child, skipped);
     }
     return EndedAsTold("exit-no-wait", testing::PrintToString(exit), {"std::cin"}, child);
 }

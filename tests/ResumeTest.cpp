@@ -9,6 +9,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -154,10 +155,9 @@ const std::array kSetters{
 INSTANTIATE_TEST_SUITE_P(EachSetter, ResumeSetterTest, testing::ValuesIn(kSetters), RowName());
 
 // Whether a clone of a résumé prints what its source printed. Where a line
-// of it does not, the words name the part that Resume::Clone did not copy,
-// and the verdict hears of it: the personal data, or the entry, where
-// WorkExperience::Clone copies an entry right (its own tests tell it where
-// it does not).
+// of it does not, the words name the part that was not copied, and the
+// verdict hears of it: the personal data, or the entry, which Resume::Clone
+// did not clone, or whose field WorkExperience::Clone did not copy.
 testing::AssertionResult ClonePrints(const std::string& source, const std::string& copy)
 {
     testing::AssertionResult same = SamePrintout(source, copy);
@@ -171,8 +171,22 @@ testing::AssertionResult ClonePrints(const std::string& source, const std::strin
     entry.SetWorkDate("1999-10-10");
     entry.SetCompany("WC");
     const auto copied = CloneOf(entry);
-    if (!personal && (copied == nullptr || copied->GetWorkDate() != "1999-10-10" || copied->GetCompany() != "WC")) {
+    if (!personal && copied == nullptr) {
         return same;
+    }
+    // Where the entry's own clone misses a field, the mistake is its Clone's.
+    if (!personal) {
+        for (const auto& [getter, value, expected] :
+             {std::tuple<const char*, std::string, const char*>{"GetWorkDate", copied->GetWorkDate(), "1999-10-10"},
+              {"GetCompany", copied->GetCompany(), "WC"}}) {
+            if (value != expected) {
+                return testing::AssertionFailure()
+                       << OperationMistake("entry-clone-field",
+                                           learner_words::Words("entry-clone-field", {getter, value, expected}), "1")
+                       << "\n"
+                       << same.message();
+            }
+        }
     }
     const std::size_t line = personal ? 0 : 1;
     const std::string words = learner_words::Words(

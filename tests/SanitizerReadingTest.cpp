@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <ostream>
 #include <string>
@@ -363,6 +364,102 @@ TEST(SanitizerReadingTest, ALeakLostToAnAssignmentNamesTheAssignment)
     EXPECT_NE(leaks[1].details[0].values.front().find("`delete b;`"), std::string::npos)
         << leaks[1].details[0].values.front();
 }
+
+// A leak past a delete of its pointer is told with what kept that delete
+// from running: the try block it stands in, an if around it, or a return
+// before it. The deletes of a try are one mistake, whichever objects they
+// left. Each row is a small app/main.cpp that makes `a` and `b`, one line
+// after the other, and deletes them in that order.
+struct NotRun {
+    const char* what;
+    std::map<int, std::string> main;
+    const char* kind;
+    const char* cause;  // in the detail's second value; empty for none
+
+    // How a failure message shows the row.
+    friend void PrintTo(const NotRun& row, std::ostream* out) { *out << row.what; }
+};
+
+class SanitizerNotRunTest : public testing::TestWithParam<NotRun> {};
+
+// The leaks of `a` and `b` that a LeakSanitizer report of the row's program
+// tells.
+std::vector<Mistake> LeaksOf(const NotRun& row)
+{
+    const auto source = [&row](const std::string& file, const std::string& line) {
+        const auto found = row.main.find(std::stoi(line));
+        return file == "app/main.cpp" && found != row.main.end() ? found->second : std::string();
+    };
+    const auto made = std::find_if(row.main.begin(), row.main.end(),
+                                   [](const auto& line) { return line.second.rfind("a = new", 0) == 0; });
+    std::string report = "==1==ERROR: LeakSanitizer: detected memory leaks\n";
+    for (const int at : {made->first, made->first + 1}) {
+        report += "\nDirect leak of 104 byte(s) in 1 object(s) allocated from:\n" +
+                  StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                                  "main app/main.cpp:" + std::to_string(at)});
+    }
+    return sanitizer_reading::FromLeakReport(report, "/r", source);
+}
+
+TEST_P(SanitizerNotRunTest, ADeleteThatDidNotRunIsToldWithWhatKeptItFromRunning)
+{
+    const NotRun& row = GetParam();
+    const std::vector<Mistake> leaks = LeaksOf(row);
+    ASSERT_FALSE(leaks.empty());
+    ASSERT_EQ(leaks[0].details.size(), 1U);
+    const auto& detail = leaks[0].details[0];
+    EXPECT_EQ(detail.kind, row.kind);
+    EXPECT_NE(detail.values.front().find("`delete a;`"), std::string::npos) << detail.values.front();
+    const bool seen = *row.cause != '\0';
+    EXPECT_TRUE(!seen || detail.values.back().find(row.cause) != std::string::npos) << detail.values.back();
+    EXPECT_EQ(leaks.size(), seen ? 1U : 2U) << "what kept both deletes from running is one mistake; each delete "
+                                               "that did not run, for no reason seen, is one of its own";
+}
+
+const std::array kNotRun{
+    NotRun{"InTheTry",
+           {{2, "{"},
+            {3, "try {"},
+            {4, "a = new Resume(\"Ruvo\");"},
+            {5, "b = new Resume(\"Ruvo\");"},
+            {6, "delete a;"},
+            {7, "delete b;"},
+            {8, "} catch (const std::bad_alloc&) {"},
+            {9, "}"}},
+           "delete-in-try",
+           "app/main.cpp:3"},
+    NotRun{"InAnIf",
+           {{2, "{"},
+            {3, "a = new Resume(\"Ruvo\");"},
+            {4, "b = new Resume(\"Ruvo\");"},
+            {5, "if (printed) {"},
+            {6, "delete a;"},
+            {7, "delete b;"},
+            {8, "}"}},
+           "delete-in-if",
+           "app/main.cpp:5"},
+    NotRun{"AfterAReturn",
+           {{2, "{"},
+            {3, "a = new Resume(\"Ruvo\");"},
+            {4, "b = new Resume(\"Ruvo\");"},
+            {5, "return 1;"},
+            {6, "delete a;"},
+            {7, "delete b;"},
+            {8, "}"}},
+           "delete-after-return",
+           "app/main.cpp:5"},
+    NotRun{"ForNoReasonSeen",
+           {{2, "{"},
+            {3, "a = new Resume(\"Ruvo\");"},
+            {4, "b = new Resume(\"Ruvo\");"},
+            {5, "delete a;"},
+            {6, "delete b;"},
+            {7, "}"}},
+           "delete-not-run",
+           ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SanitizerNotRunTest, testing::ValuesIn(kNotRun), RowName());
 
 // A leaked object that a member was given where it was made, in a model
 // that gives that member another object elsewhere and deletes none: the

@@ -97,15 +97,19 @@ TEST(WorkExperienceTest, NewEntryAndItsCloneAreEmpty)
 }
 
 // One field of a clone, told for the verdict where it is not its source's.
-testing::AssertionResult Copied(const char* getter, const std::string& got, const std::string& expected)
+// After the words that name one function (a setter, or Clone's change of
+// its source), which may be what made this value wrong; and where `odd`
+// (a value of the byte cases, which says less than a date or a company),
+// after the words of the other tests.
+testing::AssertionResult Copied(const char* getter, const std::string& got, const std::string& expected,
+                                bool odd = false)
 {
     if (got == expected) {
         return testing::AssertionSuccess();
     }
-    // After the words that name one function (a setter, or Clone's change of
-    // its source), which may be what made this value wrong.
     return testing::AssertionFailure() << OperationMistake(
-               "entry-clone-field", learner_words::Words("entry-clone-field", {getter, got, expected}), "1");
+               "entry-clone-field", learner_words::Words("entry-clone-field", {getter, got, expected}),
+               odd ? "2" : "1");
 }
 
 TEST(WorkExperienceTest, CloneCopiesBothFieldsIntoANewEntry)
@@ -145,6 +149,9 @@ TEST(WorkExperienceTest, ChangingTheSourceLeavesItsClone)
 {
     WorkExperience source = Filled("1999-10-10", "WC");
     const auto clone = CloneOf(source);
+    // A clone that is no copy to start with is told as such, not as a change.
+    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source.GetWorkDate()));
+    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), source.GetCompany()));
 
     source.SetWorkDate("2000-10-10");
     source.SetCompany("WD");
@@ -157,6 +164,8 @@ TEST(WorkExperienceTest, CloneOutlivesItsSource)
 {
     auto source = std::make_unique<WorkExperience>(Filled("1999-10-10", "WC"));
     const auto clone = CloneOf(*source);
+    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source->GetWorkDate()));
+    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), source->GetCompany()));
     source.reset();
 
     EXPECT_EQ(clone->GetWorkDate(), "1999-10-10");
@@ -170,8 +179,8 @@ TEST(WorkExperienceTest, FieldsKeepAnyBytes)
         const WorkExperience entry = Filled(value, value + "!");
         EXPECT_EQ(entry.GetWorkDate(), value);
         EXPECT_EQ(entry.GetCompany(), value + "!");
-        EXPECT_EQ(CloneOf(entry)->GetWorkDate(), value);
-        EXPECT_EQ(CloneOf(entry)->GetCompany(), value + "!");
+        EXPECT_TRUE(Copied("GetWorkDate", CloneOf(entry)->GetWorkDate(), value, true));
+        EXPECT_TRUE(Copied("GetCompany", CloneOf(entry)->GetCompany(), value + "!", true));
     }
 }
 

@@ -744,6 +744,34 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
 
 namespace {
 
+// Why the delete at line `deleted` of `file` did not run for an object
+// that the statement at line `made` made: the block it stands in (a try,
+// which an exception left before it; an if, whose condition was false), or
+// a return between the two; said as unknown where none of them is there.
+Detail NotRun(const std::string& file, int made, int deleted, const SourceLines& source)
+{
+    const auto line = [&](int at) { return source(file, std::to_string(at)); };
+    const std::string deleting = StatementAt(line(deleted), file, deleted);
+    int depth = 0;
+    for (int at = deleted - 1; at > 0 && depth >= 0; --at) {
+        const std::string code = line(at);
+        depth +=
+            static_cast<int>(std::count(code.begin(), code.end(), '}') - std::count(code.begin(), code.end(), '{'));
+        if (depth < 0 && (StartsWith(code, "try") || StartsWith(code, "} catch"))) {
+            return {"delete-in-try", {deleting, file + ":" + std::to_string(at)}};
+        }
+        if (depth < 0 && (StartsWith(code, "if") || StartsWith(code, "} else"))) {
+            return {"delete-in-if", {deleting, StatementAt(code, file, at)}};
+        }
+    }
+    for (int at = made + 1; at < deleted; ++at) {
+        if (StartsWith(line(at), "return")) {
+            return {"delete-after-return", {deleting, StatementAt(line(at), file, at)}};
+        }
+    }
+    return {"delete-not-run", {deleting}};
+}
+
 // For an object that a statement "p = ...;" gave to a pointer: the next
 // statement of the same file that gives `p` another object before any
 // `delete p;`, which leaves the first with nothing to delete it; empty
@@ -766,7 +794,7 @@ Detail Overwritten(const Frame& frame, const SourceLines& source)
         // A delete of the pointer that the object leaked past: it did not
         // run for this object (an if, a return or an exception before it).
         if (HoldsDelete(later) && DeletedThrough(later) == pointer) {
-            return {"delete-not-run", {StatementAt(later, frame.file, at)}};
+            return NotRun(frame.file, first, at, source);
         }
         if (startsAssigning(later)) {
             return {"overwritten", {StatementAt(later, frame.file, at) + "\x1f" + pointer}};
@@ -854,6 +882,11 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
         mistake.key = "member-overwritten " + lost.substr(0, lost.find('\x1f'));
     } else if (direct && last != made.end() && source) {
         Detail overwritten = Overwritten(*last, source);
+        // What kept a delete from running is one mistake for every object
+        // that it left: the deletes of a try that memory ran out in, say.
+        if (overwritten.kind != "delete-not-run" && overwritten.values.size() == 2) {
+            mistake.key = overwritten.kind + " " + overwritten.values[1];
+        }
         if (!overwritten.kind.empty()) {
             mistake.details.push_back(std::move(overwritten));
         }

@@ -511,6 +511,7 @@ void TellLeaked(const void* const* blocks, std::size_t count)
         });
     };
     std::vector<Mistake> leaks;
+    std::vector<Mistake> held;
     for (const void* block : leaked) {
         // One that free was given is said as such at exit.
         if (__sanitizer_get_ownership(block) == 0) {
@@ -521,12 +522,19 @@ void TellLeaked(const void* const* blocks, std::size_t count)
         if (std::none_of(made.begin(), made.end(), sanitizer_reading::IsLearners)) {
             continue;
         }
-        Mistake leak = sanitizer_reading::Leaked(made, !heldByAnother(block), kSource);
+        const bool direct = !heldByAnother(block);
+        Mistake leak = sanitizer_reading::Leaked(made, direct, kSource);
+        auto& list = direct ? leaks : held;
         const bool known =
-            std::any_of(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
+            std::any_of(list.begin(), list.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
         if (!known) {
-            leaks.push_back(std::move(leak));
+            list.push_back(std::move(leak));
         }
+    }
+    // An object held only by leaked ones is lost with them: where one that
+    // nothing held is told, the mistake is told once, at that one.
+    if (leaks.empty()) {
+        leaks = std::move(held);
     }
     sanitizer_reading::SortLeaks(leaks);
     if (!leaks.empty()) {
