@@ -171,7 +171,10 @@ testing::AssertionResult ClonePrints(const std::string& source, const std::strin
     entry.SetWorkDate("1999-10-10");
     entry.SetCompany("WC");
     const auto copied = CloneOf(entry);
-    if (!personal && copied == nullptr) {
+    // A second clone while the first is alive: one that is the same object
+    // (a static) is told as such by CloneOf, and that is the mistake.
+    const auto again = CloneOf(entry);
+    if (!personal && (copied == nullptr || again.get() == copied.get())) {
         return same;
     }
     // Where the entry's own clone misses a field, the mistake is its Clone's.

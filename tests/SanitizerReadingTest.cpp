@@ -183,7 +183,7 @@ const std::vector<Report> kReports{
          "\n  This frame has 1 object(s):\n"
          "    [32, 136) 'local' (line 13) <== Memory access at offset 32 is inside this variable\n"
          "SUMMARY: AddressSanitizer: stack-use-after-return model/Resume.cpp:37 in Resume::Display() const\n",
-     "stack-use-after-return", "stack-use-after-return model/Resume.cpp:37"},
+     "stack-use-after-return", "stack-use-after-return app/main.cpp:13"},
 };
 
 class SanitizerReadingTest : public testing::TestWithParam<Report> {};
@@ -223,8 +223,9 @@ TEST(SanitizerReadingTest, ALocalIsNamedWithItsFunction)
     const Report& local = kReports.back();
     const Mistake mistake = sanitizer_reading::FromAddressReport(Printed(local), local.root, LineOf);
     ASSERT_EQ(mistake.values.size(), 2U);
-    EXPECT_NE(mistake.values[1].find("'local'"), std::string::npos) << mistake.values[1];
+    EXPECT_NE(mistake.values[1].find("`local`"), std::string::npos) << mistake.values[1];
     EXPECT_NE(mistake.values[1].find("MakeLocal"), std::string::npos) << mistake.values[1];
+    EXPECT_NE(mistake.values[1].find("app/main.cpp:13"), std::string::npos) << mistake.values[1];
 }
 
 // Of the leaks, the one that nothing held is the mistake: the objects held

@@ -481,6 +481,7 @@ struct Local {
     std::string name;
     std::string line;
     std::string function;
+    std::string file;  // the function's, as the frame names it
 };
 
 Local LocalOf(const std::string& report, std::string_view root)
@@ -501,6 +502,7 @@ Local LocalOf(const std::string& report, std::string_view root)
     const Frames frame = FramesTitled(StacksOf(report, root), "in frame");
     if (!frame.empty()) {
         local.function = NameOf(frame.front().function);
+        local.file = frame.front().file;
     }
     return local;
 }
@@ -514,11 +516,17 @@ Mistake FromLocal(const std::string& kind, const std::string& report, std::strin
     const bool temporary = local.name.empty() || local.name == "<unknown>" || StartsWith(local.name, "ref.tmp") ||
                            StartsWith(local.name, "agg.tmp") || StartsWith(local.name, "tmp");
     const std::string line = local.line.empty() ? "?" : local.line;
+    const std::string place = local.file.empty() ? Words("its-line", {line}) : local.file + ":" + line;
     const std::string what = temporary ? local.line.empty() ? Words("a-temporary-in", {local.function})
                                                             : Words("a-temporary", {line, local.function})
-                                       : Words("the-local", {local.name, local.function, line});
+                                       : Words("the-local", {local.name, local.function, place});
     Mistake mistake = At(kind, access, FirstLearners(access), source, {what});
     mistake.values.front() = MadeBy(access, source);
+    // Every use of a local that is gone is one mistake: the code that let a
+    // pointer to it outlive it (a Clone that returns &local, say).
+    if (kind != "stack-buffer-overflow" && !temporary) {
+        mistake.key = kind + " " + (local.file.empty() ? local.function : local.file) + ":" + line;
+    }
     return mistake;
 }
 
@@ -712,8 +720,11 @@ void AddWhereTheAddressIs(Mistake& mistake, const std::string& report, std::stri
         const std::string file = defined.substr(0, colon);
         const std::string rest = colon == std::string::npos ? "" : defined.substr(colon + 1);
         const std::string line = rest.substr(0, rest.find(':'));
-        mistake.details.push_back(
-            {"a-global", {name + "\x1f" + Relative(file, root) + (line.empty() ? "" : ":" + line)}});
+        const std::string place = Relative(file, root) + (line.empty() ? "" : ":" + line);
+        mistake.details.push_back({"a-global", {name + "\x1f" + place}});
+        // Every delete of one static is one mistake: the code that hands the
+        // static out as if new had made it.
+        mistake.key = "bad-free of " + name + " " + place;
         return;
     }
     if (report.find("is located in stack of thread") != std::string::npos) {
