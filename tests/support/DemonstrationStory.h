@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,16 @@ inline std::string SetBy(const std::string& program, char who, bool work, std::s
     const std::vector<std::string> own{std::string(1, who) + (work ? "->SetWorkExperience(" : "->SetPersonalInfo(")};
     if (!LinesHolding(program, own).empty()) {
         return StatementsHolding(program, own);
+    }
+    // A clone of another résumé than a: that is where the value came from.
+    const auto clones = LinesHolding(program, setter.pieces);
+    if (clones.size() == 1) {
+        const std::string& code = clones.front().second;
+        const std::size_t call = code.find("->Clone(");
+        if (call != std::string::npos && call > 0 && code[call - 1] != 'a') {
+            return learner_words::Words("cloned-from-other",
+                                        {statements, std::string(1, code[call - 1]), std::string(1, who)});
+        }
     }
     return learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone", {statements});
 }
@@ -303,10 +314,16 @@ inline Finding LineMistake(const std::vector<std::string>& want, const std::vect
     const std::vector<std::string> expectedFields = FieldsOf(want[n]);
     const std::vector<std::string> gotFields = FieldsOf(got[n]);
     if (std::is_permutation(expectedFields.begin(), expectedFields.end(), gotFields.begin(), gotFields.end())) {
-        return {"output-order " + part,
-                Words("output-order", {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
-                                       SetBy(program, who, work, work ? 0 : 1),
-                                       StatementsHolding(program, {std::string(1, who) + "->Display("})})};
+        // Where another résumé's line of the kind is right, Display prints
+        // the fields in their order, and the setter put them where they are.
+        bool displayRight = false;
+        for (std::size_t k = n % 2; k < want.size() && k < got.size(); k += 2) {
+            displayRight = displayRight || (k != n && got[k] == want[k]);
+        }
+        return {"output-order " + part, Words(displayRight ? "output-order-set" : "output-order",
+                                              {line, std::string(1, who), Readable(got[n]), Readable(want[n]),
+                                               SetBy(program, who, work, work ? 0 : 1),
+                                               StatementsHolding(program, {std::string(1, who) + "->Display("})})};
     }
     std::string wrong;
     std::string setBy;
@@ -383,6 +400,35 @@ inline std::optional<Finding> OutputLayoutMistake(const std::string& expected, c
                                            DisplayStatement(program, n == 1)})};
 }
 
+// A setter of a clone's own change (b's personal data, c's work
+// experience) that main does not call, where another statement calls that
+// setter on another résumé: that statement, most likely meant for it.
+inline std::vector<Finding> MisdirectedSetters(const std::string& program)
+{
+    using learner_words::Words;
+    std::vector<Finding> found;
+    for (const auto& [setter, owner, part] :
+         {std::tuple<const char*, char, const char*>{"->SetPersonalInfo(", 'b', "field-personal"},
+          {"->SetWorkExperience(", 'c', "field-work"}}) {
+        if (!LinesHolding(program, {std::string(1, owner) + setter}).empty()) {
+            continue;
+        }
+        // a's own call, the first of a's, is meant for a.
+        const auto own = LinesHolding(program, {std::string("a") + setter});
+        for (const auto& [number, code] : LinesHolding(program, {setter})) {
+            if (!own.empty() && number == own.front().first) {
+                continue;
+            }
+            found.push_back(
+                {"setter-for-other " + std::to_string(number),
+                 Words("setter-for-other", {Words("statement", {code, "app/main.cpp:" + std::to_string(number)}),
+                                            code.substr(0, code.find("->")), Words(part), std::string(1, owner)})});
+            break;
+        }
+    }
+    return found;
+}
+
 // The statements of app/main.cpp that run in an order that makes the
 // output wrong: a Clone of `a` before a setter of `a` (the clone copies `a`
 // as it is then), and a Display before a setter of its résumé (it prints
@@ -437,6 +483,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     // mistake, however many lines it merges or splits.
     if (const std::optional<Finding> layout = OutputLayoutMistake(expected, actual, program)) {
         return {*layout};
+    }
+    // A clone's own change made on another résumé: the lines that differ
+    // follow from it.
+    if (std::vector<Finding> misdirected = MisdirectedSetters(program); !misdirected.empty()) {
+        return misdirected;
     }
     // Statements in an order that makes the output what it is: the lines
     // that differ follow from them.

@@ -1,0 +1,147 @@
+// What the demonstration's tests say of a wrong output: each row edits a
+// copy of app/main.cpp as a learner might, gives the output that the edit
+// makes, and expects the one mistake that explains every line that differs.
+
+#include "DemonstrationStory.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FileBytes.h"
+#include "RowName.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The six lines, as the fixture holds them.
+std::string SixLines()
+{
+    return FileBytes(RESUME_CLONE_FIXTURES "/demonstration.out");
+}
+
+// `text` with its first `from` replaced by `to` (nothing where it holds
+// none, which the test then tells), or each `from` where `every`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to, bool every = false)
+{
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at)) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+        if (!every) {
+            break;
+        }
+    }
+    return text;
+}
+
+struct StoryRow {
+    const char* what;
+    const char* from;  // a piece of app/main.cpp, and what the learner wrote
+    const char* to;    // in its place; then a second piece, if any
+    const char* from2;
+    const char* to2;
+    const char* outFrom;      // a piece of the six lines, and what the edited
+    const char* outTo;        // program prints in its place
+    const char* key;          // the start of the one mistake's key
+    const char* said;         // a piece of its words
+    const char* unsaid = "";  // and one they must not hold, if any
+
+    // How a failure message shows the row.
+    friend void PrintTo(const StoryRow& row, std::ostream* out) { *out << row.what; }
+};
+
+class DemonstrationStoryTest : public testing::TestWithParam<StoryRow> {
+public:
+    DemonstrationStoryTest(const DemonstrationStoryTest&) = delete;
+    DemonstrationStoryTest& operator=(const DemonstrationStoryTest&) = delete;
+    DemonstrationStoryTest(DemonstrationStoryTest&&) = delete;
+    DemonstrationStoryTest& operator=(DemonstrationStoryTest&&) = delete;
+
+protected:
+    // A copy of the learner's files that the words read: app/main.cpp as
+    // the row edits it, and model/Resume.cpp as it is, in a folder of the
+    // row's own (each test runs in a process of its own, beside others).
+    DemonstrationStoryTest()
+    {
+        const std::string program = RESUME_CLONE_APP_SOURCE;
+        fs::create_directories(root / "app");
+        fs::create_directories(root / "model");
+        std::ofstream(root / "app" / "main.cpp", std::ios::binary) << edited;
+        fs::copy_file(program.substr(0, program.rfind("/app/")) + "/model/Resume.cpp", root / "model" / "Resume.cpp",
+                      fs::copy_options::overwrite_existing);
+    }
+    ~DemonstrationStoryTest() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // What the words say of the output that the row's program prints.
+    [[nodiscard]] std::vector<demonstration_story::Finding> Told() const
+    {
+        const std::string expected = SixLines();
+        return demonstration_story::Mistakes(expected, Replaced(expected, GetParam().outFrom, GetParam().outTo, true),
+                                             (root / "app" / "main.cpp").generic_string());
+    }
+
+    const fs::path root =
+        fs::temp_directory_path() / ("resume-clone-story-" + testing::PrintToString(GetParam()) + "-" +
+                                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::string main = FileBytes(RESUME_CLONE_APP_SOURCE);
+    const std::string edited =
+        Replaced(Replaced(main, GetParam().from2, GetParam().to2), GetParam().from, GetParam().to);
+};
+
+TEST_P(DemonstrationStoryTest, OneMistakeExplainsEveryLineThatDiffers)
+{
+    const StoryRow& row = GetParam();
+    ASSERT_TRUE(edited != main || *row.from == '\0') << "the row's edit found nothing to change in app/main.cpp";
+    const std::vector<demonstration_story::Finding> found = Told();
+    std::string all;
+    for (const demonstration_story::Finding& finding : found) {
+        all += finding.words + "\n";
+    }
+    ASSERT_EQ(found.size(), 1U) << all;
+    const demonstration_story::Finding& mistake = found[0];
+    EXPECT_TRUE(mistake.key.rfind(row.key, 0) == 0) << mistake.key << "\n" << mistake.words;
+    EXPECT_NE(mistake.words.find(row.said), std::string::npos) << mistake.words;
+    EXPECT_TRUE(*row.unsaid == '\0' || mistake.words.find(row.unsaid) == std::string::npos) << mistake.words;
+}
+
+const std::array kStories{
+    // Display writes ", " after the name: every résumé's first line.
+    StoryRow{"DisplaysASeparatorWrong", "", "", "", "", "Ruvo ", "Ruvo, ", "output-layout personal",
+             "model/Resume.cpp:"},
+    // b is cloned before a gets its work experience.
+    StoryRow{"ClonesBBeforeAIsFilled", "        a->SetWorkExperience(\"1999-10-10\", \"WC\");\n", "",
+             "        b = static_cast<Resume*>(a->Clone());\n",
+             "        b = static_cast<Resume*>(a->Clone());\n        a->SetWorkExperience(\"1999-10-10\", \"WC\");\n",
+             "1999-10-10 WC\nRuvo \xC4\xD0 29", " \nRuvo \xC4\xD0 29", "order-clone", "a->SetWorkExperience"},
+    // b is printed before its own change.
+    StoryRow{"PrintsBBeforeItsChange", "        b->SetPersonalInfo(kFemale, \"19\");\n",
+             "        b->Display();\n        b->SetPersonalInfo(kFemale, \"19\");\n", "        b->Display();\n", "",
+             "Ruvo \xC5\xAE 19", "Ruvo \xC4\xD0 29", "order-display b", "b->Display();"},
+    // b's change made on a.
+    StoryRow{"ChangesAWhereBWasMeant", "b->SetPersonalInfo(kFemale", "a->SetPersonalInfo(kFemale", "", "",
+             "Ruvo \xC4\xD0 29\n", "Ruvo \xC5\xAE 19\n", "setter-for-other", "a->SetPersonalInfo(kFemale"},
+    // c cloned from b, not from a.
+    StoryRow{"ClonesCFromB", "c = static_cast<Resume*>(a->Clone())", "c = static_cast<Resume*>(b->Clone())", "", "",
+             "WC\nRuvo \xC4\xD0 29", "WC\nRuvo \xC5\xAE 19", "output c personal", "b->Clone()"},
+    // b's two values given in each other's places: a's line, printed by
+    // the same Display, is right, so Display is not blamed.
+    StoryRow{"SwapsBsValues", "b->SetPersonalInfo(kFemale, \"19\")", "b->SetPersonalInfo(\"19\", kFemale)", "", "",
+             "Ruvo \xC5\xAE 19", "Ruvo 19 \xC5\xAE", "output-order personal", "b->SetPersonalInfo(\"19\", kFemale)",
+             "Resume::Display"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, DemonstrationStoryTest, testing::ValuesIn(kStories), RowName());
+
+}  // namespace
