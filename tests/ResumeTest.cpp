@@ -154,16 +154,17 @@ const std::array kSetters{
 
 INSTANTIATE_TEST_SUITE_P(EachSetter, ResumeSetterTest, testing::ValuesIn(kSetters), RowName());
 
-// Whether a clone of a résumé prints what its source printed. Where a line
-// of it does not, the words name the part that was not copied, and the
-// verdict hears of it: the personal data, or the entry, which Resume::Clone
-// did not clone, or whose field WorkExperience::Clone did not copy.
-testing::AssertionResult ClonePrints(const std::string& source, const std::string& copy)
+// Whether a clone of a résumé prints `expected`. Where it prints otherwise
+// than its source (`source`, what the source prints), the words name the
+// part that was not copied, and the verdict hears of it: the personal data,
+// or the entry, which Resume::Clone did not clone, or whose field
+// WorkExperience::Clone did not copy.
+testing::AssertionResult ClonePrints(const std::string& expected, const std::string& source, const std::string& copy)
 {
-    testing::AssertionResult same = SamePrintout(source, copy);
+    testing::AssertionResult same = SamePrintout(expected, copy);
     const std::vector<std::string> want = demonstration_story::LinesOf(source);
     const std::vector<std::string> got = demonstration_story::LinesOf(copy);
-    if (same || want.size() != 2) {
+    if (same || copy == source || want.size() != 2) {
         return same;
     }
     const bool personal = got.empty() || got[0] != want[0];
@@ -179,13 +180,13 @@ testing::AssertionResult ClonePrints(const std::string& source, const std::strin
     }
     // Where the entry's own clone misses a field, the mistake is its Clone's.
     if (!personal) {
-        for (const auto& [getter, value, expected] :
+        for (const auto& [getter, value, right] :
              {std::tuple<const char*, std::string, const char*>{"GetWorkDate", copied->GetWorkDate(), "1999-10-10"},
               {"GetCompany", copied->GetCompany(), "WC"}}) {
-            if (value != expected) {
+            if (value != right) {
                 return testing::AssertionFailure()
                        << OperationMistake("entry-clone-field",
-                                           learner_words::Words("entry-clone-field", {getter, value, expected}), "1")
+                                           learner_words::Words("entry-clone-field", {getter, value, right}), "1")
                        << "\n"
                        << same.message();
             }
@@ -208,8 +209,8 @@ TEST_F(ResumeTest, ClonePrintsTheSameLines)
     // here, not one of the setters or of Display.
     const std::string printed = Printed(*source);
     const auto clone = CloneOf(*source);
-    EXPECT_TRUE(ClonePrints(printed, Printed(*clone)));
-    EXPECT_TRUE(ClonePrints(printed, Printed(*CloneOf(*clone))));
+    EXPECT_TRUE(ClonePrints(printed, printed, Printed(*clone)));
+    EXPECT_TRUE(ClonePrints(printed, printed, Printed(*CloneOf(*clone))));
 }
 
 // Each change is made on one résumé of a source-and-clone pair; the other
@@ -258,7 +259,7 @@ TEST_P(ResumeIndependenceTest, ChangingOneLeavesTheOther)
         GTEST_SKIP() << "Display changes the résumé it prints, which DisplayLeavesTheResumeAsItWas tells";
     }
     // A clone that is no copy to start with is told as such, not as a change.
-    ASSERT_TRUE(ClonePrints(Printed(*source), Printed(*clone)));
+    ASSERT_TRUE(ClonePrints(Printed(*source), Printed(*source), Printed(*clone)));
 
     if (GetParam().personal) {
         changed.SetPersonalInfo(kFemale, "19");
@@ -332,18 +333,19 @@ TEST_F(ResumeTest, ChangingOneCloneLeavesItsSiblings)
     changed->SetPersonalInfo(kFemale, "19");
 
     EXPECT_TRUE(SamePrintout(sourceLines, Printed(*source)));
-    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*sibling)));
-    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*cloneOfSibling)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*source), Printed(*sibling)));
+    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*source), Printed(*cloneOfSibling)));
 }
 
 TEST_F(ResumeTest, ClonesOutliveTheirSource)
 {
     const auto clone = CloneOf(*source);
     const auto cloneOfClone = CloneOf(*clone);
+    const std::string printed = Printed(*source);
     source.reset();
 
-    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*clone)));
-    EXPECT_TRUE(ClonePrints(sourceLines, Printed(*cloneOfClone)));
+    EXPECT_TRUE(ClonePrints(sourceLines, printed, Printed(*clone)));
+    EXPECT_TRUE(ClonePrints(sourceLines, printed, Printed(*cloneOfClone)));
 }
 
 TEST_F(ResumeTest, SourceOutlivesItsClone)
@@ -445,7 +447,7 @@ TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
         resume.SetWorkExperience(value + "d", value + "c");
         const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
         EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
-        EXPECT_TRUE(ClonePrints(expected, Printed(*CloneOf(resume))));
+        EXPECT_TRUE(ClonePrints(expected, Printed(resume), Printed(*CloneOf(resume))));
     }
 }
 

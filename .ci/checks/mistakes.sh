@@ -212,6 +212,55 @@ verdict_sees_a_stale_build() {
             grep -q "^The tests' verdict: none, since these are the tests of the last build that succeeded: model/Resume.cpp changed after it" "$here/stale.log"
 }
 
+# ---- Learners' own mistakes -----------------------------------------------
+
+# Mistakes that learners made of their own, beyond README.md's table, each
+# told once: the verdict names one mistake, in words that say what the
+# learner did. A row: the file, a perl -0 substitution that makes the
+# mistake, and a piece of the verdict's one finding (English).
+own_mistakes() {
+    cat <<'ROWS'
+model/Resume.cpp	s/name \+ " " \+ sex/name + ", " + sex/	the right values and the wrong text around them
+model/Resume.cpp	s/(GetCompany\(\)) << std::endl;/$1;/	the right values and the wrong text around them
+model/Resume.cpp	s/    copy->age = age;\n//	does not copy each of the name, the sex and the age
+model/Resume.cpp	s/new Resume\(work\)/new Resume(name)/	does not give the copy a clone of its source's entry
+model/WorkExperience.cpp	s/new WorkExperience\(\*this\)/new WorkExperience()/	does not copy every field of the entry
+model/WorkExperience.cpp	s/return new WorkExperience\(\*this\);/WorkExperience copy(*this);\n    WorkExperience* result = &copy;\n    return result;/	the local variable `copy` of WorkExperience::Clone
+app/main.cpp	s/(        a->SetWorkExperience\("1999-10-10", "WC"\);\n)(.*?)(        a->Display)/$2$1$3/s	copies a before `a->SetWorkExperience
+app/main.cpp	s/(        b->SetPersonalInfo\(kFemale, "19"\);\n)(.*?)(        b->Display\(\);\n)/$3$1$2/s	prints b before `b->SetPersonalInfo
+app/main.cpp	s/b->SetPersonalInfo\(kFemale/a->SetPersonalInfo(kFemale/	and no statement sets b's: is it meant for b?
+app/main.cpp	s/c = static_cast<Resume\*>\(a->Clone\(\)\)/c = static_cast<Resume*>(b->Clone())/	which clones b, where c is to be a clone of a
+app/main.cpp	s/(        c->Display\(\);\n)/$1        delete a;\n        delete b;\n        delete c;\n/; s/(    \}\n\n)    delete a;\n    delete b;\n    delete c;\n/$1/	it stands inside the try block
+app/main.cpp	s/(    \}\n\n)(    delete a;\n    delete b;\n    delete c;\n)/$1    if (!memoryExhausted) {\n    $2    }\n/	whose condition did not hold
+app/main.cpp	s/(        memoryExhausted = true;\n)/$1        return 1;\n/	ends main before it reads one
+ROWS
+}
+own_mistake() {
+    local file="$1" edit="$2" said="$3" tree
+    tree="$(tree_of mistakes)"
+    echo "the mistake: in $file, $edit; the verdict should say: $said"
+    perl -0pi -e "$edit" "$tree/$file" && expect "the edit to change $file" fails cmp -s "$file" "$tree/$file" &&
+        expect "the tree with the mistake to build" in_tree mistakes cmake --build --preset dev &&
+        expect "the test command to fail" fails_into "$here/own.log" in_tree mistakes in_english ctest --preset dev &&
+        expect "the verdict to name one mistake (it said: $(grep -m 1 "^The tests' verdict" "$here/own.log"))" \
+            grep -q "^The tests' verdict, each mistake once, the first found first (1 in all):" "$here/own.log" &&
+        expect "its one mistake to say '$said' (it said: $(first_finding "$here/own.log"))" \
+            grep -qF -- "$said" <(first_finding "$here/own.log"; sed -n '/^1\. /,/^   met in/p' "$here/own.log")
+    local status=$?
+    cp "$file" "$tree/$file"
+    return "$status"
+}
+own_mistakes_told_once() {
+    local file edit said wrong=()
+    expect "the tree of the learner's edits to configure" edited_tree_ready || return 1
+    while IFS=$'\t' read -r file edit said; do
+        locked edits-mistakes own_mistake "$file" "$edit" "$said" || wrong+=("$file: $edit")
+    done < <(own_mistakes)
+    [ ${#wrong[@]} -gt 0 ] || return 0
+    printf 'not told once as expected: %s\n' "${wrong[@]}"
+    false
+}
+
 check --about "15 s" deleted-copies "tests check:learner-edits" \
     "without the deleted copy operations the build stops, saying why a résumé must not be copied" deleted_copies
 check --about "10 s" asan-names-the-line "preset:ci-sanitize pinned check:learner-edits" \
@@ -225,6 +274,9 @@ check --about "1 min" notes-forms "tests" \
 check --about "1 min" ownership-mistakes "tests check:learner-edits" \
     "each ownership mistake of the READMEs' tables ends the tests with a verdict whose first mistake is the table's, in English and in Chinese" \
     ownership_mistakes
+check --about "40 s" own-mistakes "tests" \
+    "each of the mistakes that learners made of their own ends the tests with a verdict that names it once, in words of what they did" \
+    own_mistakes_told_once
 check --extra --about "1 min" ownership-mistakes-clang "tests clang-sanitizers check:learner-edits" \
     "with Clang too, each ownership mistake of the READMEs' tables ends the tests with the table's first mistake, in both languages" \
     ownership_mistakes_clang
