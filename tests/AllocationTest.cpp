@@ -170,8 +170,8 @@ testing::AssertionResult Sound(const Trial& trial)
 // fail.
 std::string TheRun(const Trial& trial, std::size_t nth)
 {
-    return trial.failed ? "allocation " + std::to_string(nth) + " fails"
-                        : "no allocation fails: the operation runs as it normally does";
+    return trial.failed ? learner_words::Words("run-allocation-fails", {std::to_string(nth)})
+                        : learner_words::Words("run-no-allocation-fails");
 }
 
 // Reports the runs of an operation: its normal run first, on its own when

@@ -487,15 +487,15 @@ testing::AssertionResult EndedCleanly(const Outcome& outcome)
 TEST_P(CountedDemonstrationShortageTest, EachAllocationFailingEndsTheRunCleanly)
 {
     const Outcome normalRun = RunToEnd(kCountedProgram, {}, {}, Wire::Null);
-    ASSERT_TRUE(DeletedAllItMade(normalRun, "")) << "in the run where no allocation fails";
-    ASSERT_TRUE(SameDemonstration(normalRun)) << "in the run where no allocation fails";
+    ASSERT_TRUE(DeletedAllItMade(normalRun, "")) << learner_words::Words("run-no-allocation-fails");
+    ASSERT_TRUE(SameDemonstration(normalRun)) << learner_words::Words("run-no-allocation-fails");
     const auto normal = CountAtTheEnd(normalRun.error, "");
     ASSERT_TRUE(normal);
     for (unsigned long nth = 1; nth <= normal->made; ++nth) {
         const std::string failing = std::to_string(nth) + GetParam().suffix;
         EXPECT_TRUE(
             EndedCleanly(RunToEnd(kCountedProgram, {}, {"RESUME_CLONE_FAILING_ALLOCATION=" + failing}, Wire::Null)))
-            << "allocation " << failing << " failed";
+            << learner_words::Words("run-allocation-fails", {failing});
     }
 }
 

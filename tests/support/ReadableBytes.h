@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ConsoleText.h"
+#include "LearnerWords.h"
 
 // How the tests show the bytes that the program prints, which are GBK: as
 // text that the learner's terminal shows (ConsoleText.h), so that a learner
@@ -98,7 +99,7 @@ inline std::string LaterLinesThatDiffer(const std::string& expected, const std::
             later += (later.empty() ? "" : ", ") + std::to_string(line);
         }
     }
-    return later.empty() ? "" : "\n  later lines that differ too: " + later;
+    return later.empty() ? "" : "\n  " + learner_words::Words("bytes-later", {later});
 }
 
 inline testing::AssertionResult SameBytes(const std::string& expected, const std::string& actual)
@@ -110,12 +111,13 @@ inline testing::AssertionResult SameBytes(const std::string& expected, const std
     const auto at = static_cast<std::size_t>(diff.first - expected.begin());
     const std::size_t lineStart = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;  // npos + 1 is 0
     const auto line = std::count(expected.begin(), diff.first, '\n') + 1;
-    return testing::AssertionFailure() << "line " << line << " differs (the whole output: " << expected.size()
-                                       << " bytes expected, " << actual.size()
-                                       << " got)\n  expected line: " << LineAt(expected, lineStart)
-                                       << "\n  got line:      " << LineAt(actual, lineStart)
-                                       << "\n  the bytes differ first at offset " << at
-                                       << "\n  expected from there:" << Hex(expected, at)
-                                       << "\n  got from there:     " << Hex(actual, at)
+    using learner_words::Words;
+    return testing::AssertionFailure() << Words("bytes-differ", {std::to_string(line), std::to_string(expected.size()),
+                                                                 std::to_string(actual.size())})
+                                       << "\n  " << Words("bytes-expected-line", {LineAt(expected, lineStart)})
+                                       << "\n  " << Words("bytes-got-line", {LineAt(actual, lineStart)}) << "\n  "
+                                       << Words("bytes-offset", {std::to_string(at)}) << "\n  "
+                                       << Words("bytes-expected-from", {Hex(expected, at)}) << "\n  "
+                                       << Words("bytes-got-from", {Hex(actual, at)})
                                        << LaterLinesThatDiffer(expected, actual, line);
 }
