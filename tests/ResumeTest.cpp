@@ -134,15 +134,73 @@ struct Setter {
 
 class ResumeSetterTest : public testing::TestWithParam<Setter> {};
 
+// Where a setter left one of its own fields as it was (`before`, what the
+// résumé printed before the call, which should be `intended`, and after it
+// `expected`): the words name that setter, since
+// Display cannot print a value that the setter should have replaced, and
+// the verdict hears of it. Nothing where no such field is there.
+std::optional<std::string> FieldLeftAsItWas(const char* setter, const std::string& intended,
+                                            const std::string& expected, const std::string& before,
+                                            const std::string& after)
+{
+    const std::array<const char*, 5> fields{"field-name", "field-sex", "field-age", "field-date", "field-company"};
+    // Each line's fields, an empty last one kept: name, sex, age, date, company.
+    const auto valuesOf = [](const std::string& printout) {
+        std::vector<std::string> values;
+        for (std::string line : demonstration_story::LinesOf(printout)) {
+            if (line.rfind(kLabel, 0) == 0) {
+                line.erase(0, kLabel.size());
+            }
+            for (std::size_t from = 0;;) {
+                const std::size_t space = line.find(' ', from);
+                values.push_back(line.substr(from, space == std::string::npos ? space : space - from));
+                if (space == std::string::npos) {
+                    break;
+                }
+                from = space + 1;
+            }
+        }
+        return values;
+    };
+    const std::vector<std::string> want = valuesOf(expected);
+    const std::vector<std::string> meant = valuesOf(intended);
+    const std::vector<std::string> was = valuesOf(before);
+    const std::vector<std::string> got = valuesOf(after);
+    if (want.size() != fields.size() || meant.size() != fields.size() || was.size() != fields.size() ||
+        got.size() != fields.size()) {
+        return std::nullopt;
+    }
+    // Of the fields that the setter should change, one that it left.
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (want[f] != meant[f] && want[f] != was[f] && got[f] == was[f]) {
+            const std::string named = std::string("Resume::") + setter;
+            return OperationMistake(
+                "setter-left " + named,
+                learner_words::Words(
+                    "setter-left",
+                    {named, learner_words::Words(fields.at(f)), Readable(was[f]), Readable(want[f]),
+                     demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", named + "(")}));
+        }
+    }
+    return std::nullopt;
+}
+
 TEST_P(ResumeSetterTest, PutsEachValueInItsPlace)
 {
     Resume resume("name");
     resume.SetPersonalInfo("sex", "age");
     resume.SetWorkExperience("date", "company");
+    const std::string before = Printed(resume);
     GetParam().set(resume);
     std::string expected = GetParam().expected;
     expected.replace(expected.find('|'), 1, kLabel);
-    EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
+    const std::string after = Printed(resume);
+    if (const auto left = FieldLeftAsItWas(GetParam().what, Lines("name", "sex", "age", "date", "company"), expected,
+                                           before, after)) {
+        ADD_FAILURE() << *left << "\n" << SameBytes(expected, after).message();
+        return;
+    }
+    EXPECT_TRUE(SamePrintout(expected, after));
 }
 
 const std::array kSetters{
