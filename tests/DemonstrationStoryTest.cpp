@@ -1,6 +1,8 @@
 // What the demonstration's tests say of a wrong output: each row edits a
-// copy of app/main.cpp as a learner might, gives the output that the edit
-// makes, and expects the one mistake that explains every line that differs.
+// small program of the lesson's statements as a learner might, gives the
+// output that the edit makes, and expects the one mistake that explains
+// every line that differs. The program is the test's own, so that a
+// learner's change of app/main.cpp changes nothing here.
 
 #include "DemonstrationStory.h"
 
@@ -42,6 +44,38 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
+// The statements of app/main.cpp that the words read, in its order, and
+// the Display of model/Resume.cpp.
+constexpr const char* kMain = R"(int main()
+{
+    Resume* a = nullptr;
+    Resume* b = nullptr;
+    Resume* c = nullptr;
+    try {
+        a = new Resume("Ruvo");
+        a->SetPersonalInfo(kMale, "29");
+        a->SetWorkExperience("1999-10-10", "WC");
+        b = static_cast<Resume*>(a->Clone());
+        b->SetPersonalInfo(kFemale, "19");
+        c = static_cast<Resume*>(a->Clone());
+        c->SetWorkExperience("2000-10-10", "WD");
+        a->Display();
+        b->Display();
+        c->Display();
+    } catch (const std::bad_alloc&) {
+    }
+    delete a;
+    delete b;
+    delete c;
+}
+)";
+constexpr const char* kDisplay = R"(void Resume::Display() const
+{
+    std::cout << name + " " + sex + " " + age << std::endl;
+    std::cout << kWorkExperienceLabel + work->GetWorkDate() + " " + work->GetCompany() << std::endl;
+}
+)";
+
 struct StoryRow {
     const char* what;
     const char* from;  // a piece of app/main.cpp, and what the learner wrote
@@ -66,17 +100,15 @@ public:
     DemonstrationStoryTest& operator=(DemonstrationStoryTest&&) = delete;
 
 protected:
-    // A copy of the learner's files that the words read: app/main.cpp as
-    // the row edits it, and model/Resume.cpp as it is, in a folder of the
-    // row's own (each test runs in a process of its own, beside others).
+    // The files that the words read: app/main.cpp as the row edits it, and
+    // the Display of model/Resume.cpp, in a folder of the row's own (each
+    // test runs in a process of its own, beside others).
     DemonstrationStoryTest()
     {
-        const std::string program = RESUME_CLONE_APP_SOURCE;
         fs::create_directories(root / "app");
         fs::create_directories(root / "model");
         std::ofstream(root / "app" / "main.cpp", std::ios::binary) << edited;
-        fs::copy_file(program.substr(0, program.rfind("/app/")) + "/model/Resume.cpp", root / "model" / "Resume.cpp",
-                      fs::copy_options::overwrite_existing);
+        std::ofstream(root / "model" / "Resume.cpp", std::ios::binary) << kDisplay;
     }
     ~DemonstrationStoryTest() override
     {
@@ -95,7 +127,7 @@ protected:
     const fs::path root =
         fs::temp_directory_path() / ("resume-clone-story-" + testing::PrintToString(GetParam()) + "-" +
                                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::string main = FileBytes(RESUME_CLONE_APP_SOURCE);
+    const std::string main = kMain;
     const std::string edited =
         Replaced(Replaced(main, GetParam().from2, GetParam().to2), GetParam().from, GetParam().to);
 };
@@ -103,7 +135,7 @@ protected:
 TEST_P(DemonstrationStoryTest, OneMistakeExplainsEveryLineThatDiffers)
 {
     const StoryRow& row = GetParam();
-    ASSERT_TRUE(edited != main || *row.from == '\0') << "the row's edit found nothing to change in app/main.cpp";
+    ASSERT_TRUE(edited != main || *row.from == '\0') << "the row's edit found nothing to change in the program";
     const std::vector<demonstration_story::Finding> found = Told();
     std::string all;
     for (const demonstration_story::Finding& finding : found) {

@@ -118,7 +118,11 @@ std::string IfCrashed(const Outcome& outcome)
     if (!counted.empty()) {
         return learner_words::Words("program-crashed-counted", {how, counted});
     }
+#if defined(RESUME_CLONE_ADDRESS_SANITIZER)
     std::string words = learner_words::Words("program-crashed", {how});
+#else
+    std::string words = learner_words::Words("program-crashed-plain", {how});
+#endif
     learner_words::Record(learner_words::Rank::Crash, ("crash program " + how).c_str(), (words + "\n").c_str(), "");
     return words;
 }
