@@ -375,7 +375,9 @@ struct NotRun {
     const char* what;
     std::map<int, std::string> main;
     const char* kind;
-    const char* cause;  // in the detail's second value; empty for none
+    const char* cause;                  // in the detail's last value; empty for none
+    const char* named = "`delete a;`";  // in its first value
+    std::size_t mistakes = 1;           // how many the two leaks are
 
     // How a failure message shows the row.
     friend void PrintTo(const NotRun& row, std::ostream* out) { *out << row.what; }
@@ -410,11 +412,11 @@ TEST_P(SanitizerNotRunTest, ADeleteThatDidNotRunIsToldWithWhatKeptItFromRunning)
     ASSERT_EQ(leaks[0].details.size(), 1U);
     const auto& detail = leaks[0].details[0];
     EXPECT_EQ(detail.kind, row.kind);
-    EXPECT_NE(detail.values.front().find("`delete a;`"), std::string::npos) << detail.values.front();
-    const bool seen = *row.cause != '\0';
-    EXPECT_TRUE(!seen || detail.values.back().find(row.cause) != std::string::npos) << detail.values.back();
-    EXPECT_EQ(leaks.size(), seen ? 1U : 2U) << "what kept both deletes from running is one mistake; each delete "
-                                               "that did not run, for no reason seen, is one of its own";
+    EXPECT_NE(detail.values.front().find(row.named), std::string::npos) << detail.values.front();
+    EXPECT_TRUE(*row.cause == '\0' || detail.values.back().find(row.cause) != std::string::npos)
+        << detail.values.back();
+    EXPECT_EQ(leaks.size(), row.mistakes) << "what kept both deletes from running is one mistake; each delete "
+                                             "that did not run, for no reason seen, is one of its own";
 }
 
 const std::array kNotRun{
@@ -457,10 +459,56 @@ const std::array kNotRun{
             {6, "delete b;"},
             {7, "}"}},
            "delete-not-run",
-           ""},
+           "",
+           "`delete a;`",
+           2},
+    NotRun{"MadeInALoop",
+           {{2, "{"},
+            {3, "for (int i = 0; i < 3; ++i) {"},
+            {4, "a = new Resume(\"Ruvo\");"},
+            {5, "b = new Resume(\"Ruvo\");"},
+            {6, "}"},
+            {7, "delete a;"},
+            {8, "delete b;"},
+            {9, "}"}},
+           "overwritten-in-loop",
+           "app/main.cpp:3",
+           "`a = new Resume(\"Ruvo\");`",
+           1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Blocks, SanitizerNotRunTest, testing::ValuesIn(kNotRun), RowName());
+
+// A leaked object that a member was given where it was made, in a class
+// whose destructor deletes no such member: that destructor is named, not
+// the delete of the object that held it, which ran.
+TEST(SanitizerReadingTest, AMemberThatTheDestructorLeavesIsNamedAtTheDestructor)
+{
+    const auto source = [](const std::string& file, const std::string& line) -> std::string {
+        const std::map<std::string, std::string> lines{
+            {"app/main.cpp:29", "a = new Resume(\"Ruvo\");"},
+            {"app/main.cpp:49", "delete a;"},
+            {"model/Resume.cpp:14",
+             "Resume::Resume(std::string newName) : name(std::move(newName)), work(new WorkExperience()) {}"},
+            {"model/Resume.cpp:18", "Resume::~Resume()"},
+            {"model/Resume.cpp:19", "{"},
+            {"model/Resume.cpp:20", "}"}};
+        const auto found = lines.find(file + ":" + line);
+        return found == lines.end() ? "" : found->second;
+    };
+    const std::string report =
+        "==1==ERROR: LeakSanitizer: detected memory leaks\n\n"
+        "Direct leak of 72 byte(s) in 1 object(s) allocated from:\n" +
+        StackOf("/r/", {"operator new(unsigned long) asan_new_delete.cpp:95",
+                        "Resume::Resume(std::string) model/Resume.cpp:14", "main app/main.cpp:29"}) +
+        "\nSUMMARY: AddressSanitizer: 72 byte(s) leaked in 1 allocation(s).\n";
+    const std::vector<Mistake> leaks = sanitizer_reading::FromLeakReport(report, "/r", source);
+    ASSERT_EQ(leaks.size(), 1U);
+    ASSERT_EQ(leaks[0].details.size(), 1U);
+    EXPECT_EQ(leaks[0].details[0].kind, "member-not-deleted");
+    EXPECT_NE(leaks[0].details[0].values.front().find("model/Resume.cpp:18"), std::string::npos)
+        << leaks[0].details[0].values.front();
+}
 
 // A leaked object that a member was given where it was made, in a model
 // that gives that member another object elsewhere and deletes none: the

@@ -755,6 +755,24 @@ Mistake FromAddressReport(const std::string& report, std::string_view root, cons
 
 namespace {
 
+// The line that opens the block that line `at` of `file` stands in ("try {",
+// "if (printed) {", "for (...) {"), and its number in `openedAt`; empty for
+// none found.
+std::string BlockOpener(const std::string& file, int at, const SourceLines& source, int* openedAt)
+{
+    int depth = 0;
+    for (int above = at - 1; above > 0; --above) {
+        std::string code = source(file, std::to_string(above));
+        depth +=
+            static_cast<int>(std::count(code.begin(), code.end(), '}') - std::count(code.begin(), code.end(), '{'));
+        if (depth < 0) {
+            *openedAt = above;
+            return code;
+        }
+    }
+    return "";
+}
+
 // Why the delete at line `deleted` of `file` did not run for an object
 // that the statement at line `made` made: the block it stands in (a try,
 // which an exception left before it; an if, whose condition was false), or
@@ -763,17 +781,13 @@ Detail NotRun(const std::string& file, int made, int deleted, const SourceLines&
 {
     const auto line = [&](int at) { return source(file, std::to_string(at)); };
     const std::string deleting = StatementAt(line(deleted), file, deleted);
-    int depth = 0;
-    for (int at = deleted - 1; at > 0 && depth >= 0; --at) {
-        const std::string code = line(at);
-        depth +=
-            static_cast<int>(std::count(code.begin(), code.end(), '}') - std::count(code.begin(), code.end(), '{'));
-        if (depth < 0 && (StartsWith(code, "try") || StartsWith(code, "} catch"))) {
-            return {"delete-in-try", {deleting, file + ":" + std::to_string(at)}};
-        }
-        if (depth < 0 && (StartsWith(code, "if") || StartsWith(code, "} else"))) {
-            return {"delete-in-if", {deleting, StatementAt(code, file, at)}};
-        }
+    int opened = 0;
+    const std::string code = BlockOpener(file, deleted, source, &opened);
+    if (StartsWith(code, "try") || StartsWith(code, "} catch")) {
+        return {"delete-in-try", {deleting, file + ":" + std::to_string(opened)}};
+    }
+    if (StartsWith(code, "if") || StartsWith(code, "} else")) {
+        return {"delete-in-if", {deleting, StatementAt(code, file, opened)}};
     }
     for (int at = made + 1; at < deleted; ++at) {
         if (StartsWith(line(at), "return")) {
@@ -800,6 +814,13 @@ Detail Overwritten(const Frame& frame, const SourceLines& source)
     }
     constexpr int kLinesRead = 200;  // further than any function of the learner's runs
     const int first = LineNumber(frame);
+    // A statement in a loop gives the pointer another object each time.
+    int loopAt = 0;
+    const std::string opener = BlockOpener(frame.file, first, source, &loopAt);
+    if (StartsWith(opener, "for") || StartsWith(opener, "while") || StartsWith(opener, "do")) {
+        return {"overwritten-in-loop",
+                {StatementAt(code, frame.file, first) + "\x1f" + pointer, StatementAt(opener, frame.file, loopAt)}};
+    }
     for (int at = first + 1; at <= first + kLinesRead; ++at) {
         const std::string later = source(frame.file, std::to_string(at));
         // A delete of the pointer that the object leaked past: it did not
@@ -876,6 +897,58 @@ std::string MemberOverwritten(const Frames& made, const SourceLines& source)
     return "";
 }
 
+// For an object that a member was given where it was made: the destructor
+// of that member's class, where it deletes no such member, which loses the
+// object when its holder is deleted; with the member's name. Empty where
+// the destructor deletes it, or is not found.
+Detail MemberNotDeleted(const Frames& made, const SourceLines& source)
+{
+    constexpr int kLinesRead = 400;  // further than any file of the learner's runs
+    for (const Frame& frame : made) {
+        const std::string member = IsLearners(frame) ? MemberInitialized(CodeAt(source, frame)) : "";
+        const std::string function = NameOf(frame.function);
+        const std::size_t scope = function.rfind("::");
+        if (member.empty() || scope == std::string::npos) {
+            continue;
+        }
+        const std::string named = function.substr(0, scope);
+        const std::string destructor = named + "::~" + named.substr(named.rfind(':') + 1) + "(";
+        for (int at = 1; at <= kLinesRead; ++at) {
+            const std::string code = source(frame.file, std::to_string(at));
+            if (code.find(destructor) == std::string::npos) {
+                continue;
+            }
+            for (int in = at + 1; in <= at + kLinesRead; ++in) {
+                const std::string body = source(frame.file, std::to_string(in));
+                if (HoldsDelete(body) && DeletedThrough(body) == member) {
+                    return {};
+                }
+                if (StartsWith(body, "}")) {
+                    break;
+                }
+            }
+            return {"member-not-deleted", {StatementAt(code, frame.file, at) + "\x1f" + member}};
+        }
+    }
+    return {};
+}
+
+// Whether the statement at `last` held the object that `made` made itself:
+// the class that the first `new` of the stack makes is named in it ("b =
+// static_cast<Resume*>(...)" holds a Resume it gets, not the entry that
+// the Resume holds). Where no `new` is read, it is taken to.
+bool HeldByTheStatement(const Frames& made, FrameAt last, const SourceLines& source)
+{
+    const auto first = FirstLearners(made);
+    const std::string code = first == made.end() ? "" : CodeAt(source, *first);
+    const std::size_t made_at = WordAt(code, "new");
+    if (made_at == std::string::npos) {
+        return true;
+    }
+    const std::string named = NameFrom(code, made_at + 3, true);
+    return named.empty() || WordAt(CodeAt(source, *last), named.substr(named.rfind(':') + 1)) != std::string::npos;
+}
+
 }  // namespace
 
 Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& source)
@@ -891,7 +964,11 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     if (!lost.empty()) {
         mistake.details.push_back({"member-overwritten", {lost}});
         mistake.key = "member-overwritten " + lost.substr(0, lost.find('\x1f'));
-    } else if (direct && last != made.end() && source) {
+    } else if (Detail kept = source ? MemberNotDeleted(made, source) : Detail{}; !kept.kind.empty()) {
+        // Each object that the destructor leaves is one mistake.
+        mistake.key = kept.kind + " " + kept.values.front();
+        mistake.details.push_back(std::move(kept));
+    } else if (direct && last != made.end() && source && HeldByTheStatement(made, last, source)) {
         Detail overwritten = Overwritten(*last, source);
         // What kept a delete from running is one mistake for every object
         // that it left: the deletes of a try that memory ran out in, say.
@@ -913,6 +990,17 @@ Mistake Leaked(const std::vector<Frame>& made, bool direct, const SourceLines& s
     return mistake;
 }
 
+void AddLeak(std::vector<Mistake>& leaks, Mistake leak)
+{
+    const auto known =
+        std::find_if(leaks.begin(), leaks.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
+    if (known == leaks.end()) {
+        leaks.push_back(std::move(leak));
+    } else if (leak.order < known->order) {
+        *known = std::move(leak);
+    }
+}
+
 void SortLeaks(std::vector<Mistake>& leaks)
 {
     std::stable_sort(leaks.begin(), leaks.end(), [](const Mistake& a, const Mistake& b) { return a.order < b.order; });
@@ -927,13 +1015,7 @@ std::vector<Mistake> FromLeakReport(const std::string& report, std::string_view 
         if (!isDirect && !StartsWith(stack.title, "Indirect leak")) {
             continue;
         }
-        Mistake mistake = Leaked(stack.frames, isDirect, source);
-        auto& list = isDirect ? direct : indirect;
-        const bool known = std::any_of(list.begin(), list.end(),
-                                       [&mistake](const Mistake& other) { return other.key == mistake.key; });
-        if (!known) {
-            list.push_back(std::move(mistake));
-        }
+        AddLeak(isDirect ? direct : indirect, Leaked(stack.frames, isDirect, source));
     }
     // An object held only by leaked ones is lost with them: where one that
     // nothing held is told, the mistake is told once, at that one.

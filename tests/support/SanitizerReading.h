@@ -70,6 +70,10 @@ struct Mistake {
     std::string order;
 };
 
+// Adds a leak to a list that tells each mistake once: a leak of a mistake
+// already there is told at whichever of the two objects came first.
+void AddLeak(std::vector<Mistake>& leaks, Mistake leak);
+
 // Leaks in the order to tell them: those that nothing pointed to first,
 // each kind in the order of the learner's statements that made them.
 void SortLeaks(std::vector<Mistake>& leaks);

@@ -523,13 +523,7 @@ void TellLeaked(const void* const* blocks, std::size_t count)
             continue;
         }
         const bool direct = !heldByAnother(block);
-        Mistake leak = sanitizer_reading::Leaked(made, direct, kSource);
-        auto& list = direct ? leaks : held;
-        const bool known =
-            std::any_of(list.begin(), list.end(), [&leak](const Mistake& other) { return other.key == leak.key; });
-        if (!known) {
-            list.push_back(std::move(leak));
-        }
+        sanitizer_reading::AddLeak(direct ? leaks : held, sanitizer_reading::Leaked(made, direct, kSource));
     }
     // An object held only by leaked ones is lost with them: where one that
     // nothing held is told, the mistake is told once, at that one.
