@@ -41,8 +41,9 @@ void Resume::Display() const
 ICloneable* Resume::Clone() const
 {
     // The private constructor clones the work entry; the rest are values.
-    // Until the copy is complete it belongs to `copy`, so a copy that runs
-    // out of memory half-way is released with its entry.
+    // std::make_unique cannot reach that constructor, so `new` is written
+    // here. Until the copy is complete it belongs to `copy`, so a copy that
+    // runs out of memory half-way is released with its entry.
     std::unique_ptr<Resume> copy(new Resume(work));
     copy->age = age;
     copy->name = name;
