@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -134,11 +135,11 @@ struct Setter {
 
 class ResumeSetterTest : public testing::TestWithParam<Setter> {};
 
-// Where a setter left one of its own fields as it was (`before`, what the
-// résumé printed before the call, which should be `intended`, and after it
-// `expected`): the words name that setter, since
-// Display cannot print a value that the setter should have replaced, and
-// the verdict hears of it. Nothing where no such field is there.
+// Where a setter left one of its own fields as it was, or added the new
+// value to the old: the words name that setter, since Display cannot print
+// a value that the setter should have replaced, and the verdict hears of
+// it. `before` is what the résumé printed before the call, which should be
+// `intended`, and after it `expected`. Nothing where no such field is there.
 std::optional<std::string> FieldLeftAsItWas(const char* setter, const std::string& intended,
                                             const std::string& expected, const std::string& before,
                                             const std::string& after)
@@ -170,16 +171,21 @@ std::optional<std::string> FieldLeftAsItWas(const char* setter, const std::strin
         got.size() != fields.size()) {
         return std::nullopt;
     }
-    // Of the fields that the setter should change, one that it left.
+    // Of the fields that the setter should change, one that it left, or
+    // added to.
+    const std::string named = std::string("Resume::") + setter;
+    const std::string at = demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", named + "(");
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (want[f] != meant[f] && want[f] != was[f] && got[f] == was[f]) {
-            const std::string named = std::string("Resume::") + setter;
+        const std::string field = learner_words::Words(fields.at(f));
+        if (want[f] != meant[f] && !was[f].empty() && got[f] == was[f] + want[f]) {
             return OperationMistake(
                 "setter-left " + named,
-                learner_words::Words(
-                    "setter-left",
-                    {named, learner_words::Words(fields.at(f)), Readable(was[f]), Readable(want[f]),
-                     demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", named + "(")}));
+                learner_words::Words("setter-appends", {named, field, Readable(was[f]), Readable(want[f]), at}));
+        }
+        if (want[f] != meant[f] && want[f] != was[f] && got[f] == was[f]) {
+            return OperationMistake(
+                "setter-left " + named,
+                learner_words::Words("setter-left", {named, field, Readable(was[f]), Readable(want[f]), at}));
         }
     }
     return std::nullopt;
@@ -473,8 +479,11 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     std::string written;
     std::string printout;
     for (const std::string& call : calls) {
+        // A line end written with its line ('\n' in place of std::endl)
+        // still reached std::cout: only the flush is missing then.
         if (call.rfind("write ", 0) == 0) {
-            written += call.substr(std::string("write ").size());
+            const std::string text = call.substr(std::string("write ").size());
+            std::copy_if(text.begin(), text.end(), std::back_inserter(written), [](char c) { return c != '\n'; });
         }
         if (call.rfind("write ", 0) == 0 || call.rfind("put ", 0) == 0) {
             printout += call.substr(call.find(' ') + 1);
@@ -486,10 +495,13 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     const std::string why =
         layout             ? *layout
         : written != whole ? "the lines did not all reach std::cout: did one go to another stream, or change?"
-        : flushes < 2      ? "each line must end with std::endl, which flushes it: a line left in the buffer dies with "
-                             "the program if it crashes later, as a shallow copy makes it crash after printing"
-                           : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
-                             "this program writes it; here a line came in pieces, or in another order";
+        : flushes < 2
+            ? OperationMistake("display-unflushed",
+                               learner_words::Words("display-unflushed", {demonstration_story::DefinedAt(
+                                                                             RESUME_CLONE_APP_SOURCE,
+                                                                             "model/Resume.cpp", "Resume::Display(")}))
+            : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
+              "this program writes it; here a line came in pieces, or in another order";
     ADD_FAILURE() << "Resume::Display (model/Resume.cpp): " << why
                   << "\n  expected calls: " << testing::PrintToString(ReadableEach(expected))
                   << "\n  got calls:      " << testing::PrintToString(ReadableEach(calls));

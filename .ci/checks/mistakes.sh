@@ -224,6 +224,8 @@ model/Resume.cpp	s/name \+ " " \+ sex/name + ", " + sex/	the right values and th
 model/Resume.cpp	s/(GetCompany\(\)) << std::endl;/$1;/	the right values and the wrong text around them
 model/Resume.cpp	s/    age = std::move\(newAge\);/    sex = std::move(newAge);/	Resume::SetPersonalInfo left the age as it was
 model/Resume.cpp	s/work->SetCompany\(std::move\(company\)\)/work->SetWorkDate(std::move(company))/	Resume::SetWorkExperience left the company as it was
+model/Resume.cpp	s/    sex = std::move\(newSex\);/    sex += newSex;/	Resume::SetPersonalInfo added "newSex" to the sex
+model/Resume.cpp	s/ << std::endl;/ << "\\n";/g	ends a line without std::endl
 model/Resume.cpp	s/    copy->age = age;\n//	does not copy each of the name, the sex and the age
 model/Resume.cpp	s/new Resume\(work\)/new Resume(name)/	does not give the copy a clone of its source's entry
 model/WorkExperience.cpp	s/new WorkExperience\(\*this\)/new WorkExperience()/	does not copy every field of the entry

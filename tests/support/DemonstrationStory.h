@@ -23,6 +23,9 @@
 // then the work experience's date and company.
 namespace demonstration_story {
 
+// The first byte value beyond ASCII: each byte of GBK's Chinese is one.
+constexpr unsigned char kBeyondAscii = 0x80;
+
 struct Finding {
     std::string key;
     std::string words;
@@ -206,8 +209,6 @@ inline std::optional<std::vector<std::string>> TextAround(const std::string& pri
     around.push_back(printout.substr(at));
     const bool onlyLayout = std::all_of(around.begin(), around.end(), [](const std::string& piece) {
         return std::all_of(piece.begin(), piece.end(), [](char c) {
-            // A byte of a character beyond ASCII: of the label's Chinese.
-            constexpr unsigned char kBeyondAscii = 0x80;
             const auto byte = static_cast<unsigned char>(c);
             return byte >= kBeyondAscii || std::isspace(byte) != 0 || std::ispunct(byte) != 0;
         });
@@ -233,8 +234,20 @@ inline std::optional<std::size_t> LayoutDiffersAt(const std::string& expected, c
 {
     const std::vector<std::string> values = ValuesOf(LinesOf(expected));
     const auto around = TextAround(printed, values);
-    if (expected == printed || !around || around == TextAround(expected, values)) {
+    const auto meant = TextAround(expected, values);
+    if (expected == printed || !around || !meant || around == meant) {
         return std::nullopt;
+    }
+    // Chinese text stands around the values only where the label does: "男"
+    // before "女" ("男女", a setter that appends) is a value, not layout.
+    const auto chinese = [](const std::string& piece) {
+        return std::any_of(piece.begin(), piece.end(),
+                           [](char c) { return static_cast<unsigned char>(c) >= kBeyondAscii; });
+    };
+    for (std::size_t i = 0; i < around->size() && i < meant->size(); ++i) {
+        if (chinese((*around)[i]) && !chinese((*meant)[i])) {
+            return std::nullopt;
+        }
     }
     const auto diff = std::mismatch(expected.begin(), expected.end(), printed.begin(), printed.end());
     return static_cast<std::size_t>(std::count(expected.begin(), diff.first, '\n'));
