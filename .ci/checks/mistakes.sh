@@ -226,6 +226,7 @@ model/Resume.cpp	s/    age = std::move\(newAge\);/    sex = std::move(newAge);/	
 model/Resume.cpp	s/work->SetCompany\(std::move\(company\)\)/work->SetWorkDate(std::move(company))/	Resume::SetWorkExperience left the company as it was
 model/Resume.cpp	s/    sex = std::move\(newSex\);/    sex += newSex;/	Resume::SetPersonalInfo added "newSex" to the sex
 model/Resume.cpp	s/ << std::endl;/ << "\\n";/g	ends a line without std::endl
+model/Resume.cpp	s/work\(static_cast<WorkExperience\*>\(workToCopy->Clone\(\)\)\)/work(const_cast<WorkExperience*>(workToCopy))/	a shallow copy: a change to
 model/Resume.cpp	s/    copy->age = age;\n//	does not copy each of the name, the sex and the age
 model/Resume.cpp	s/new Resume\(work\)/new Resume(name)/	does not give the copy a clone of its source's entry
 model/WorkExperience.cpp	s/new WorkExperience\(\*this\)/new WorkExperience()/	does not copy every field of the entry

@@ -277,6 +277,25 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
     ordered.erase(
         std::remove_if(ordered.begin(), ordered.end(), [&told](const Group* group) { return told.count(group) != 0; }),
         ordered.end());
+    // A shallow copy that a test of the model saw makes two owners of one
+    // part, and both delete it: the second delete, and each use of what the
+    // first freed, follow from it, and are told with it.
+    const auto shallow = std::find_if(ordered.begin(), ordered.end(), [](const Group* group) {
+        return group->first.rank == static_cast<int>(learner_words::Rank::Operation) &&
+               group->first.key.rfind("shared ", 0) == 0;
+    });
+    if (shallow != ordered.end()) {
+        Group& copy = **shallow;
+        const auto follows = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
+            const std::string& key = group->first.key;
+            return group->first.rank != static_cast<int>(learner_words::Rank::Memory) ||
+                   (key.rfind("deleted-twice ", 0) != 0 && key.rfind("used-after-delete ", 0) != 0);
+        });
+        for (auto group = follows; group != ordered.end(); ++group) {
+            copy.tests.insert((*group)->tests.begin(), (*group)->tests.end());
+        }
+        ordered.erase(follows, ordered.end());
+    }
     // A wrong line of the output follows from a mistake of an operation that
     // a test of the model named (a Clone that copies too little, a setter
     // that writes another field): it is told once, at the operation, which
