@@ -235,18 +235,25 @@ testing::AssertionResult ClonePrints(const std::string& expected, const std::str
     WorkExperience entry;
     entry.SetWorkDate("1999-10-10");
     entry.SetCompany("WC");
+    const std::string date = entry.GetWorkDate();
+    const std::string company = entry.GetCompany();
     const auto copied = CloneOf(entry);
     // A second clone while the first is alive: one that is the same object
-    // (a static) is told as such by CloneOf, and that is the mistake.
+    // (a static) is told as such by CloneOf, and that is the mistake; so is
+    // a clone that changes the entry it copies, which its own test tells.
     const auto again = CloneOf(entry);
-    if (!personal && (copied == nullptr || again.get() == copied.get())) {
+    // A const Clone may still change its source through a const_cast.
+    // cppcheck-suppress knownConditionTrueFalse
+    const bool entryChanged = entry.GetWorkDate() != date || entry.GetCompany() != company;
+    // cppcheck-suppress knownConditionTrueFalse
+    if (!personal && (copied == nullptr || again.get() == copied.get() || entryChanged)) {
         return same;
     }
     // Where the entry's own clone misses a field, the mistake is its Clone's.
     if (!personal) {
         for (const auto& [getter, value, right] :
-             {std::tuple<const char*, std::string, const char*>{"GetWorkDate", copied->GetWorkDate(), "1999-10-10"},
-              {"GetCompany", copied->GetCompany(), "WC"}}) {
+             {std::tuple<const char*, std::string, std::string>{"GetWorkDate", copied->GetWorkDate(), date},
+              {"GetCompany", copied->GetCompany(), company}}) {
             if (value != right) {
                 return testing::AssertionFailure()
                        << OperationMistake("entry-clone-field",
@@ -384,6 +391,15 @@ TEST_F(ResumeTest, CloneLeavesItsSourceAsItWas)
         GTEST_SKIP() << "Display changes the résumé it prints, so the source cannot be compared";
     }
     const auto clone = CloneOf(*source);
+    // An entry whose own Clone empties it changes the résumé too: that is
+    // WorkExperience::Clone's mistake, which its own test tells.
+    WorkExperience entry;
+    entry.SetWorkDate("1999-10-10");
+    const auto entryClone = CloneOf(entry);
+    if (entry.GetWorkDate() != "1999-10-10") {
+        GTEST_SKIP() << "WorkExperience::Clone changes the entry it copies, which CloneCopiesBothFieldsIntoANewEntry "
+                        "tells";
+    }
     EXPECT_TRUE(Unchanged("clone-changed-source", before, Printed(*source)));
 }
 

@@ -47,11 +47,19 @@ testing::AssertionResult Gives(const char* getter, const std::string& got, const
 
 // A setter that writes another field than its own, named at that setter:
 // each is called alone on an empty entry, and the other field must stay
-// empty.
-testing::AssertionResult LeavesEmpty(const char* setter, const char* getter, const std::string& got)
+// empty. Where the setter's own getter gives its value too (`own`), the
+// setter wrote its own field, and the other getter reads it: that getter
+// is named.
+testing::AssertionResult LeavesEmpty(const char* setter, const char* getter, const std::string& got,
+                                     const std::string& own)
 {
     if (got.empty()) {
         return testing::AssertionSuccess();
+    }
+    if (own == got) {
+        return testing::AssertionFailure()
+               << OperationMistake(std::string("entry-field ") + getter,
+                                   learner_words::Words("entry-getter-reads-other", {getter, got, setter}));
     }
     return testing::AssertionFailure() << OperationMistake(
                std::string("entry-setter ") + setter,
@@ -62,10 +70,10 @@ TEST(WorkExperienceTest, EachSetterAloneLeavesTheOtherFieldEmpty)
 {
     WorkExperience dated;
     dated.SetWorkDate("1999-10-10");
-    EXPECT_TRUE(LeavesEmpty("SetWorkDate", "GetCompany", dated.GetCompany()));
+    EXPECT_TRUE(LeavesEmpty("SetWorkDate", "GetCompany", dated.GetCompany(), dated.GetWorkDate()));
     WorkExperience employed;
     employed.SetCompany("WC");
-    EXPECT_TRUE(LeavesEmpty("SetCompany", "GetWorkDate", employed.GetWorkDate()));
+    EXPECT_TRUE(LeavesEmpty("SetCompany", "GetWorkDate", employed.GetWorkDate(), employed.GetCompany()));
 }
 
 TEST(WorkExperienceTest, EachSetterSetsItsOwnFieldAndOnlyIt)
@@ -148,10 +156,12 @@ TEST(WorkExperienceTest, ChangingACloneLeavesItsSource)
 TEST(WorkExperienceTest, ChangingTheSourceLeavesItsClone)
 {
     WorkExperience source = Filled("1999-10-10", "WC");
+    const std::string date = source.GetWorkDate();
+    const std::string company = source.GetCompany();
     const auto clone = CloneOf(source);
     // A clone that is no copy to start with is told as such, not as a change.
-    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source.GetWorkDate()));
-    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), source.GetCompany()));
+    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), date));
+    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), company));
 
     source.SetWorkDate("2000-10-10");
     source.SetCompany("WD");
@@ -163,9 +173,11 @@ TEST(WorkExperienceTest, ChangingTheSourceLeavesItsClone)
 TEST(WorkExperienceTest, CloneOutlivesItsSource)
 {
     auto source = std::make_unique<WorkExperience>(Filled("1999-10-10", "WC"));
+    const std::string date = source->GetWorkDate();
+    const std::string company = source->GetCompany();
     const auto clone = CloneOf(*source);
-    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), source->GetWorkDate()));
-    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), source->GetCompany()));
+    ASSERT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), date));
+    ASSERT_TRUE(Copied("GetCompany", clone->GetCompany(), company));
     source.reset();
 
     EXPECT_EQ(clone->GetWorkDate(), "1999-10-10");
@@ -179,8 +191,12 @@ TEST(WorkExperienceTest, FieldsKeepAnyBytes)
         const WorkExperience entry = Filled(value, value + "!");
         EXPECT_EQ(entry.GetWorkDate(), value);
         EXPECT_EQ(entry.GetCompany(), value + "!");
-        EXPECT_TRUE(Copied("GetWorkDate", CloneOf(entry)->GetWorkDate(), value, true));
-        EXPECT_TRUE(Copied("GetCompany", CloneOf(entry)->GetCompany(), value + "!", true));
+        // Against what the source gave before it was cloned.
+        const std::string date = entry.GetWorkDate();
+        const std::string company = entry.GetCompany();
+        const auto clone = CloneOf(entry);
+        EXPECT_TRUE(Copied("GetWorkDate", clone->GetWorkDate(), date, true));
+        EXPECT_TRUE(Copied("GetCompany", clone->GetCompany(), company, true));
     }
 }
 
