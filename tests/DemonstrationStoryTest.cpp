@@ -167,6 +167,25 @@ const std::array kStories{
     // c cloned from b, not from a.
     StoryRow{"ClonesCFromB", "c = static_cast<Resume*>(a->Clone())", "c = static_cast<Resume*>(b->Clone())", "", "",
              "WC\nRuvo \xC4\xD0 29", "WC\nRuvo \xC5\xAE 19", "output c personal", "b->Clone()"},
+    // b and c exchanged before they are printed.
+    StoryRow{"SwapsBAndC", "        a->Display();\n", "        std::swap(b, c);\n        a->Display();\n", "", "",
+             "Ruvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "1999-10-10 WC\nRuvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "2000-10-10 WD",
+             "Ruvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "2000-10-10 WD\nRuvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "1999-10-10 WC",
+             "output-exchanged bc", "std::swap(b, c);"},
+    // b's and c's Display calls in each other's places: the calls named.
+    StoryRow{"PrintsCBeforeB", "        b->Display();\n        c->Display();\n",
+             "        c->Display();\n        b->Display();\n", "", "",
+             "Ruvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "1999-10-10 WC\nRuvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "2000-10-10 WD",
+             "Ruvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "2000-10-10 WD\nRuvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+             "1999-10-10 WC",
+             "output-other-resume", "c->Display();"},
     // b's two values given in each other's places: a's line, printed by
     // the same Display, is right, so Display is not blamed.
     StoryRow{"SwapsBsValues", "b->SetPersonalInfo(kFemale, \"19\")", "b->SetPersonalInfo(\"19\", kFemale)", "", "",

@@ -482,6 +482,50 @@ inline std::vector<Finding> OrderMistakes(const std::string& program)
     return found;
 }
 
+// Two résumés printed in each other's places, both lines of each: their
+// pointers exchanged between their changes and their Display calls (a
+// std::swap, say), told at the statement that exchanges them.
+inline std::optional<Finding> ExchangedMistake(const std::vector<std::string>& want,
+                                               const std::vector<std::string>& got, const std::string& program)
+{
+    using learner_words::Words;
+    constexpr std::size_t kResumes = 3;
+    if (want.size() != 2 * kResumes || got.size() != want.size()) {
+        return std::nullopt;
+    }
+    const auto shows = [&](std::size_t at, std::size_t whose) {
+        return got[2 * at] == want[2 * whose] && got[2 * at + 1] == want[2 * whose + 1];
+    };
+    for (std::size_t i = 0; i < kResumes; ++i) {
+        for (std::size_t j = i + 1; j < kResumes; ++j) {
+            if (!shows(i, j) || !shows(j, i) || shows(i, i)) {
+                continue;
+            }
+            const std::string one(1, WhoseLine(2 * i));
+            const std::string other(1, WhoseLine(2 * j));
+            // Display calls in their own order: the pointers are what moved
+            // (calls in each other's places are the calls' mistake).
+            const auto calls = LinesHolding(program, {"->Display("});
+            if (calls.size() != kResumes || calls[i].second.rfind(one + "->", 0) != 0 ||
+                calls[j].second.rfind(other + "->", 0) != 0) {
+                continue;
+            }
+            const auto swaps = LinesHolding(program, {"swap("});
+            const std::string by =
+                swaps.empty() ? Words("exchanged-by-none")
+                              : Words("exchanged-by",
+                                      {Words("statement", {swaps.front().second,
+                                                           "app/main.cpp:" + std::to_string(swaps.front().first)})});
+            std::string key = "output-exchanged ";
+            key += one;
+            key += other;
+            return Finding{
+                key, Words("output-exchanged", {one, other, std::to_string(2 * i + 1), std::to_string(2 * j + 1), by})};
+        }
+    }
+    return std::nullopt;
+}
+
 // Each line of the output that differs from the expected lines, told as
 // its résumé's mistake, and once for a mistake that shows in every line of
 // a kind; a line that is missing is said once.
@@ -506,6 +550,11 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
     // that differ follow from them.
     if (std::vector<Finding> order = OrderMistakes(program); !order.empty()) {
         return order;
+    }
+    // Two résumés in each other's places, where the statements that make
+    // and change them are as they should be.
+    if (const std::optional<Finding> exchanged = ExchangedMistake(LinesOf(expected), LinesOf(actual), program)) {
+        return {*exchanged};
     }
     // The program's Display calls, read once for all the rules below.
     const auto calls = LinesHolding(program, {"->Display("});
@@ -552,7 +601,10 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         // the résumé is left as the copy it was made.
         const bool ownChangeThere = !LinesHolding(program, SetterOf(WhoseLine(n), n % 2 == 1, 1).pieces).empty();
         if (pair + 1 < got.size() && other < want.size() && ownChangeThere) {
-            found.push_back({"output-other-resume " + std::to_string(n),
+            // One mistake for two résumés printed in each other's places.
+            const std::string both = std::string(1, std::min(WhoseLine(n), WhoseLine(other))) +
+                                     std::string(1, std::max(WhoseLine(n), WhoseLine(other)));
+            found.push_back({"output-other-resume " + both,
                              Words("output-other-resume", {std::to_string(n + 1), std::string(1, WhoseLine(n)),
                                                            std::string(1, WhoseLine(other)), PrintedBy(program, n)})});
             // The pair's second line is the same résumé's, said with it.
@@ -613,7 +665,14 @@ inline std::vector<Finding> Mistakes(const std::string& expected, const std::str
         }
         found.push_back(LineMistake(want, got, n, program));
     }
-    return found;
+    // Each mistake once, told at the first line it shows in.
+    std::vector<Finding> once;
+    for (Finding& finding : found) {
+        if (std::none_of(once.begin(), once.end(), [&](const Finding& told) { return told.key == finding.key; })) {
+            once.push_back(std::move(finding));
+        }
+    }
+    return once;
 }
 
 }  // namespace demonstration_story
