@@ -28,7 +28,9 @@ public:
     void SetWorkExperience(std::string workDate, std::string company);
 
     // Prints two lines to standard output: name, sex and age, then the work
-    // experience.
+    // experience. Each line is built whole, written in one piece and ended
+    // by std::endl, so that it reaches the console whole and at once, even
+    // if the program crashes later.
     void Display() const;
 
     // A deep copy: same personal data, and a clone of the work entry.
