@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -91,6 +93,27 @@ testing::AssertionResult SamePrintout(const std::string& expected, const std::st
     return layout ? testing::AssertionFailure() << *layout << "\n" << same.message() : same;
 }
 
+// The fields of a printout's lines, in turn, an empty last one of a line
+// kept: name, sex, age, then date and company.
+std::vector<std::string> ValuesOf(const std::string& printout)
+{
+    std::vector<std::string> values;
+    for (std::string line : demonstration_story::LinesOf(printout)) {
+        if (line.rfind(kLabel, 0) == 0) {
+            line.erase(0, kLabel.size());
+        }
+        for (std::size_t from = 0;;) {
+            const std::size_t space = line.find(' ', from);
+            values.push_back(line.substr(from, space == std::string::npos ? space : space - from));
+            if (space == std::string::npos) {
+                break;
+            }
+            from = space + 1;
+        }
+    }
+    return values;
+}
+
 std::string Lines(const std::string& name, const std::string& sex, const std::string& age, const std::string& workDate,
                   const std::string& company)
 {
@@ -145,28 +168,10 @@ std::optional<std::string> FieldLeftAsItWas(const char* setter, const std::strin
                                             const std::string& after)
 {
     const std::array<const char*, 5> fields{"field-name", "field-sex", "field-age", "field-date", "field-company"};
-    // Each line's fields, an empty last one kept: name, sex, age, date, company.
-    const auto valuesOf = [](const std::string& printout) {
-        std::vector<std::string> values;
-        for (std::string line : demonstration_story::LinesOf(printout)) {
-            if (line.rfind(kLabel, 0) == 0) {
-                line.erase(0, kLabel.size());
-            }
-            for (std::size_t from = 0;;) {
-                const std::size_t space = line.find(' ', from);
-                values.push_back(line.substr(from, space == std::string::npos ? space : space - from));
-                if (space == std::string::npos) {
-                    break;
-                }
-                from = space + 1;
-            }
-        }
-        return values;
-    };
-    const std::vector<std::string> want = valuesOf(expected);
-    const std::vector<std::string> meant = valuesOf(intended);
-    const std::vector<std::string> was = valuesOf(before);
-    const std::vector<std::string> got = valuesOf(after);
+    const std::vector<std::string> want = ValuesOf(expected);
+    const std::vector<std::string> meant = ValuesOf(intended);
+    const std::vector<std::string> was = ValuesOf(before);
+    const std::vector<std::string> got = ValuesOf(after);
     if (want.size() != fields.size() || meant.size() != fields.size() || was.size() != fields.size() ||
         got.size() != fields.size()) {
         return std::nullopt;
@@ -223,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(EachSetter, ResumeSetterTest, testing::ValuesIn(kSetter
 // part that was not copied, and the verdict hears of it: the personal data,
 // or the entry, which Resume::Clone did not clone, or whose field
 // WorkExperience::Clone did not copy.
-testing::AssertionResult ClonePrints(const std::string& expected, const std::string& source, const std::string& copy)
+testing::AssertionResult ClonePrints(const std::string& expected, const std::string& source, const std::string& copy,
+                                     bool odd = false)
 {
     testing::AssertionResult same = SamePrintout(expected, copy);
     const std::vector<std::string> want = demonstration_story::LinesOf(source);
@@ -264,12 +270,26 @@ testing::AssertionResult ClonePrints(const std::string& expected, const std::str
         }
     }
     const std::size_t line = personal ? 0 : 1;
-    const std::string words = learner_words::Words(
-        personal ? "resume-clone-personal" : "resume-clone-work",
-        {"Resume::Clone", Readable(line < got.size() ? got[line] : ""), Readable(want[line]),
-         demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", "Resume::Clone(")});
+    std::vector<std::string> words{
+        "Resume::Clone", Readable(line < got.size() ? got[line] : ""), Readable(want[line]),
+        demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", "Resume::Clone(")};
+    // The one field of the personal data that differs, where one does.
+    const char* kind = personal ? "resume-clone-personal" : "resume-clone-work";
+    const std::vector<std::string> wanted = ValuesOf(want[0]);
+    const std::vector<std::string> printedByClone = ValuesOf(got.empty() ? "" : got[0]);
+    const std::array<const char*, 3> fields{"field-name", "field-sex", "field-age"};
+    if (personal && wanted.size() == fields.size() && printedByClone.size() == fields.size() &&
+        std::inner_product(wanted.begin(), wanted.end(), printedByClone.begin(), 0, std::plus<>(),
+                           std::not_equal_to<>()) == 1) {
+        const auto differs = std::mismatch(wanted.begin(), wanted.end(), printedByClone.begin()).first - wanted.begin();
+        kind = "resume-clone-field";
+        words.push_back(learner_words::Words(fields.at(static_cast<std::size_t>(differs))));
+    }
+    const std::string told =
+        learner_words::Words(kind, {words[0], words[1], words[2], words[3], words.size() > 4 ? words[4] : ""});
+    // The byte cases' values say less than a résumé's: their words come after.
     return testing::AssertionFailure() << OperationMistake(personal ? "resume-clone-personal" : "resume-clone-work",
-                                                           words, "1")
+                                                           told, odd ? "2" : "1")
                                        << "\n"
                                        << same.message();
 }
@@ -495,16 +515,14 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     std::string written;
     std::string printout;
     for (const std::string& call : calls) {
-        // A line end written with its line ('\n' in place of std::endl)
-        // still reached std::cout: only the flush is missing then.
-        if (call.rfind("write ", 0) == 0) {
-            const std::string text = call.substr(std::string("write ").size());
-            std::copy_if(text.begin(), text.end(), std::back_inserter(written), [](char c) { return c != '\n'; });
-        }
         if (call.rfind("write ", 0) == 0 || call.rfind("put ", 0) == 0) {
             printout += call.substr(call.find(' ') + 1);
         }
     }
+    // What reached std::cout without its line ends: a line end written with
+    // its line ('\n' in place of std::endl) still reached it, and only the
+    // flush is missing then.
+    std::copy_if(printout.begin(), printout.end(), std::back_inserter(written), [](char c) { return c != '\n'; });
     const std::string whole = "Ruvo " + kMale + " 29" + kLabel + "1999-10-10 WC";
     const auto flushes = std::count(calls.begin(), calls.end(), "flush");
     const std::optional<std::string> layout = LayoutWords(sourceLines, printout);
@@ -516,8 +534,10 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
                                learner_words::Words("display-unflushed", {demonstration_story::DefinedAt(
                                                                              RESUME_CLONE_APP_SOURCE,
                                                                              "model/Resume.cpp", "Resume::Display(")}))
-            : "each line is built as one string and reaches std::cout in one piece, then std::endl, as "
-              "this program writes it; here a line came in pieces, or in another order";
+            : OperationMistake("display-pieces",
+                               learner_words::Words("display-pieces", {demonstration_story::DefinedAt(
+                                                                          RESUME_CLONE_APP_SOURCE, "model/Resume.cpp",
+                                                                          "Resume::Display(")}));
     ADD_FAILURE() << "Resume::Display (model/Resume.cpp): " << why
                   << "\n  expected calls: " << testing::PrintToString(ReadableEach(expected))
                   << "\n  got calls:      " << testing::PrintToString(ReadableEach(calls));
@@ -533,7 +553,7 @@ TEST(ResumeBytesTest, EveryFieldIsPrintedBackByteForByte)
         resume.SetWorkExperience(value + "d", value + "c");
         const std::string expected = Lines(value + "n", value + "s", value + "a", value + "d", value + "c");
         EXPECT_TRUE(SamePrintout(expected, Printed(resume)));
-        EXPECT_TRUE(ClonePrints(expected, Printed(resume), Printed(*CloneOf(resume))));
+        EXPECT_TRUE(ClonePrints(expected, Printed(resume), Printed(*CloneOf(resume)), true));
     }
 }
 

@@ -229,7 +229,8 @@ model/Resume.cpp	s/ << std::endl;/ << "\\n";/g	ends a line without std::endl
 model/Resume.cpp	s/work\(static_cast<WorkExperience\*>\(workToCopy->Clone\(\)\)\)/work(const_cast<WorkExperience*>(workToCopy))/	a shallow copy: a change to
 model/WorkExperience.cpp	s/(GetWorkDate\(\) const\n\{\n    return )workDate;/$1company;/	WorkExperience::GetWorkDate gives "WC", which SetCompany gave the other field
 model/WorkExperience.cpp	s/return new WorkExperience\(\*this\);/return new WorkExperience(std::move(*const_cast<WorkExperience*>(this)));/	WorkExperience::Clone changed the entry it copies
-model/Resume.cpp	s/    copy->age = age;\n//	does not copy each of the name, the sex and the age
+model/Resume.cpp	s/std::cout << name \+ " " \+ sex \+ " " \+ age << std::endl;/std::cout << name << " " << sex << " " << age << std::endl;/	writes a line in pieces
+model/Resume.cpp	s/    copy->age = age;\n//	does not copy the age
 model/Resume.cpp	s/new Resume\(work\)/new Resume(name)/	does not give the copy a clone of its source's entry
 model/WorkExperience.cpp	s/new WorkExperience\(\*this\)/new WorkExperience()/	does not copy every field of the entry
 model/WorkExperience.cpp	s/return new WorkExperience\(\*this\);/WorkExperience copy(*this);\n    WorkExperience* result = &copy;\n    return result;/	the local variable `copy` of WorkExperience::Clone
