@@ -150,14 +150,11 @@ testing::AssertionResult Sound(const Trial& trial)
         if (!trial.failed) {
             return testing::AssertionFailure() << leak;
         }
-        return testing::AssertionFailure() << "when memory ran out, " << leak << ", though the normal run frees "
-                                           << "everything: what was made before the failure had no owner to "
-                                           << "delete it. What is half-built must be owned until it is complete.";
+        return testing::AssertionFailure() << learner_words::Words("alloc-half-built", {leak});
     }
     if (trial.aliveAfter < trial.aliveBefore) {
         return testing::AssertionFailure()
-               << trial.aliveBefore - trial.aliveAfter << " blocks that the operation did not make were freed: it "
-               << "deleted what was there before it, which something else may still use";
+               << learner_words::Words("alloc-freed-others", {std::to_string(trial.aliveBefore - trial.aliveAfter)});
     }
     if (trial.threw != trial.failed) {
         return testing::AssertionFailure()

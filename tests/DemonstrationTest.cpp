@@ -421,15 +421,13 @@ testing::AssertionResult DeletedAllItMade(const Outcome& outcome, const std::str
         // The count may be there, after something other than was expected.
         const std::size_t last = outcome.error.rfind("allocations: ");
         if (!before.empty() && last != std::string::npos && CountAtTheEnd(outcome.error.substr(last), "").has_value()) {
-            return testing::AssertionFailure()
-                   << "its standard error should begin with " << testing::PrintToString(before)
-                   << ", but it says: " << testing::PrintToString(outcome.error.substr(0, last))
-                   << (outcome.output.find(before) != std::string::npos ? " (the words went to standard output)" : "");
+            return testing::AssertionFailure() << learner_words::Words(
+                       outcome.output.find(before) != std::string::npos ? "error-begins-out" : "error-begins",
+                       {testing::PrintToString(before), testing::PrintToString(outcome.error.substr(0, last))});
         }
-        const std::string error = outcome.error.empty() ? "; it wrote nothing to its standard error"
-                                                        : "; its standard error says:\n" + outcome.error;
         return testing::AssertionFailure()
-               << "the run " << testing::PrintToString(outcome.exit) << " before it could count its blocks" << error;
+               << learner_words::Words(outcome.error.empty() ? "run-uncounted-silent" : "run-uncounted",
+                                       {testing::PrintToString(outcome.exit), "\n" + outcome.error});
     }
     if (count->made == 0) {
         return testing::AssertionFailure() << "the run made nothing with new: is the counted program counting?";

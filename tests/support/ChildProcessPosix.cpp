@@ -5,6 +5,7 @@
 // the same names.
 
 #include "ChildProcess.h"
+#include "LearnerWords.h"
 
 #include <fcntl.h>
 #include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX, and <clocale> need not declare it
@@ -640,20 +641,20 @@ Exit ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 
 std::string KilledBy(std::uint32_t code)
 {
-    // The names that a shell gives the signals that end a broken program.
-    constexpr std::array<std::pair<int, const char*>, 8> kNames{{{SIGSEGV, "Segmentation fault"},
-                                                                 {SIGABRT, "Aborted"},
-                                                                 {SIGBUS, "Bus error"},
-                                                                 {SIGFPE, "Floating point exception"},
-                                                                 {SIGILL, "Illegal instruction"},
-                                                                 {SIGKILL, "Killed"},
-                                                                 {SIGPIPE, "Broken pipe"},
-                                                                 {SIGXFSZ, "File size limit exceeded"}}};
-    std::string named = "signal " + std::to_string(code);
+    // The names that a shell gives the signals that end a broken program,
+    // in the learner's language.
+    constexpr std::array<std::pair<int, const char*>, 8> kNames{{{SIGSEGV, "sig-segv"},
+                                                                 {SIGABRT, "sig-abrt"},
+                                                                 {SIGBUS, "sig-bus"},
+                                                                 {SIGFPE, "sig-fpe"},
+                                                                 {SIGILL, "sig-ill"},
+                                                                 {SIGKILL, "sig-kill"},
+                                                                 {SIGPIPE, "sig-pipe"},
+                                                                 {SIGXFSZ, "sig-xfsz"}}};
     const auto* const known = std::find_if(
         kNames.begin(), kNames.end(), [&](const auto& name) { return static_cast<std::uint32_t>(name.first) == code; });
-    if (known != kNames.end()) {
-        named += std::string(" (") + known->second + ")";
+    if (known == kNames.end()) {
+        return learner_words::Words("signal-numbered", {std::to_string(code)});
     }
-    return named;
+    return learner_words::Words("signal-named", {std::to_string(code), learner_words::Words(known->second)});
 }

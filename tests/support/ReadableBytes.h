@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -23,7 +24,7 @@ inline std::string Hex(const std::string& bytes, std::size_t from)
     std::ostringstream text;
     text << std::hex;
     for (std::size_t i = from; i < std::min(bytes.size(), from + kShown); ++i) {
-        text << ' ' << static_cast<int>(static_cast<unsigned char>(bytes[i]));
+        text << ' ' << std::setw(2) << std::setfill('0') << static_cast<int>(static_cast<unsigned char>(bytes[i]));
     }
     return text.str();
 }
@@ -69,7 +70,7 @@ inline std::string Readable(const std::string& gbk)
 inline std::string LineAt(const std::string& bytes, std::size_t lineStart)
 {
     if (lineStart >= bytes.size()) {
-        return "(nothing: the output ends before this line)";
+        return learner_words::Words("bytes-no-line");
     }
     const std::size_t end = bytes.find('\n', lineStart);
     std::string line = bytes.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
@@ -96,7 +97,7 @@ inline std::string LaterLinesThatDiffer(const std::string& expected, const std::
             break;
         }
         if (line > first && (moreExpected != moreActual || expectedLine != actualLine)) {
-            later += (later.empty() ? "" : ", ") + std::to_string(line);
+            later += (later.empty() ? "" : learner_words::Words("list-separator")) + std::to_string(line);
         }
     }
     return later.empty() ? "" : "\n  " + learner_words::Words("bytes-later", {later});
