@@ -265,10 +265,15 @@ TEST_P(ResumeAllocationTest, LeaksNothingAndLeavesTheResumeAsItWas)
         EachAllocationFailsInTurn(
             how, [&] { GetParam().run(*source); },
             [&] {
-                EXPECT_TRUE(SameBytes(before, Printed(*source)))
-                    << "the operation changed the résumé and then failed: one that fails must leave it as it was "
-                       "(a setter that assigns a field, then copies the next, may fail half-way; one that takes "
-                       "its values by value has made every copy before it changes a field)";
+                const testing::AssertionResult same = SameBytes(before, Printed(*source));
+                if (!same) {
+                    // Told for the verdict, at the operation.
+                    const std::string named = std::string("Resume::") + GetParam().what;
+                    ADD_FAILURE() << OperationMistake("half-done " + named,
+                                                      learner_words::Words("operation-half-done", {named}))
+                                  << "\n"
+                                  << same.message();
+                }
             },
             source.get());
     }
