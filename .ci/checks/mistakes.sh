@@ -241,6 +241,8 @@ app/main.cpp	s/c = static_cast<Resume\*>\(a->Clone\(\)\)/c = static_cast<Resume*
 app/main.cpp	s/(        c->Display\(\);\n)/$1        delete a;\n        delete b;\n        delete c;\n/; s/(    \}\n\n)    delete a;\n    delete b;\n    delete c;\n/$1/	it stands inside the try block
 app/main.cpp	s/(    \}\n\n)(    delete a;\n    delete b;\n    delete c;\n)/$1    if (!memoryExhausted) {\n    $2    }\n/	whose condition did not hold
 app/main.cpp	s/(        memoryExhausted = true;\n)/$1        return 1;\n/	ends main before it reads one
+app/main.cpp	s/(        memoryExhausted = true;\n)/$1        delete c;\n/; s/(    delete b;\n)    delete c;\n/$1/	it stands inside the catch block
+model/WorkExperience.cpp	s/    company = std::move\(newCompany\);/    workDate = std::move(newCompany);/	WorkExperience::SetCompany writes another field than its own
 app/main.cpp	s/(        a->Display\(\);\n)/        std::swap(b, c);\n$1/	since `std::swap(b, c);` at app/main.cpp:41 exchanges them
 app/main.cpp	s/(        c = static_cast<Resume\*>\(a->Clone\(\)\);\n)/        for (int i = 0; i < 3; ++i) {\n    $1        }\n/	runs again and again in `for (int i = 0; i < 3; ++i) {`
 ROWS

@@ -763,11 +763,13 @@ std::string BlockOpener(const std::string& file, int at, const SourceLines& sour
     int depth = 0;
     for (int above = at - 1; above > 0; --above) {
         std::string code = source(file, std::to_string(above));
-        depth +=
-            static_cast<int>(std::count(code.begin(), code.end(), '}') - std::count(code.begin(), code.end(), '{'));
-        if (depth < 0) {
-            *openedAt = above;
-            return code;
+        // From the line's end, so that "} catch (...) {" opens a block.
+        for (auto c = code.rbegin(); c != code.rend(); ++c) {
+            depth += *c == '}' ? 1 : *c == '{' ? -1 : 0;
+            if (depth < 0) {
+                *openedAt = above;
+                return code;
+            }
         }
     }
     return "";
@@ -783,8 +785,11 @@ Detail NotRun(const std::string& file, int made, int deleted, const SourceLines&
     const std::string deleting = StatementAt(line(deleted), file, deleted);
     int opened = 0;
     const std::string code = BlockOpener(file, deleted, source, &opened);
-    if (StartsWith(code, "try") || StartsWith(code, "} catch")) {
+    if (StartsWith(code, "try")) {
         return {"delete-in-try", {deleting, file + ":" + std::to_string(opened)}};
+    }
+    if (StartsWith(code, "} catch") || StartsWith(code, "catch")) {
+        return {"delete-in-catch", {deleting, file + ":" + std::to_string(opened)}};
     }
     if (StartsWith(code, "if") || StartsWith(code, "} else")) {
         return {"delete-in-if", {deleting, StatementAt(code, file, opened)}};

@@ -296,6 +296,23 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
         }
         ordered.erase(follows, ordered.end());
     }
+    // An entry's setter that writes another field explains what the entry's
+    // getters and the résumé's SetWorkExperience then give: told once, at
+    // that setter.
+    const auto setter = std::find_if(ordered.begin(), ordered.end(), [](const Group* group) {
+        return group->first.key.rfind("entry-setter ", 0) == 0;
+    });
+    if (setter != ordered.end()) {
+        Group& writes = **setter;
+        const auto follows = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
+            const std::string& key = group->first.key;
+            return key.rfind("entry-field ", 0) != 0 && key.rfind("setter-left Resume::SetWorkExperience", 0) != 0;
+        });
+        for (auto group = follows; group != ordered.end(); ++group) {
+            writes.tests.insert((*group)->tests.begin(), (*group)->tests.end());
+        }
+        ordered.erase(follows, ordered.end());
+    }
     // A wrong line of the output follows from a mistake of an operation that
     // a test of the model named (a Clone that copies too little, a setter
     // that writes another field): it is told once, at the operation, which
