@@ -112,6 +112,28 @@ struct Group {
     std::string order;  // the first record's name: the first found comes first
 };
 
+bool Is(const Group& group, learner_words::Rank rank)
+{
+    return group.first.rank == static_cast<int>(rank);
+}
+
+bool StartsWith(const std::string& text, const char* start)
+{
+    return text.rfind(start, 0) == 0;
+}
+
+// Tells the groups that `follows` picks out with `into`, as one mistake:
+// their tests join its own, and they are not told apart, in the order kept.
+template <typename Follows> void TellWith(Group& into, std::vector<Group*>& ordered, Follows follows)
+{
+    const auto told = std::stable_partition(ordered.begin(), ordered.end(),
+                                            [&](const Group* group) { return group == &into || !follows(*group); });
+    for (auto group = told; group != ordered.end(); ++group) {
+        into.tests.insert((*group)->tests.begin(), (*group)->tests.end());
+    }
+    ordered.erase(told, ordered.end());
+}
+
 std::string Indented(const std::string& text)
 {
     std::istringstream lines(text);
@@ -259,73 +281,45 @@ int Verdict(const fs::path& folder, const fs::path& failedLog, const fs::path& s
     // A leak at the statement that an operation's mistake names (the object
     // that took another's place, or the one whose place it took) is that
     // mistake: told once, at the operation, which counts its tests.
-    std::set<const Group*> told;
-    for (Group* operation : ordered) {
+    for (Group* operation : std::vector<Group*>(ordered)) {
         const std::string place = PlaceIn(operation->first.key);
-        if (operation->first.rank != static_cast<int>(learner_words::Rank::Operation) || place.empty()) {
-            continue;
-        }
-        for (const Group* group : ordered) {
-            const std::string& key = group->first.key;
-            const bool leak = key.rfind("leak ", 0) == 0 || key.rfind("member-overwritten ", 0) == 0;
-            if (leak && group->first.rank == static_cast<int>(learner_words::Rank::Memory) && PlaceIn(key) == place) {
-                operation->tests.insert(group->tests.begin(), group->tests.end());
-                told.insert(group);
-            }
+        if (Is(*operation, learner_words::Rank::Operation) && !place.empty()) {
+            TellWith(*operation, ordered, [&place](const Group& group) {
+                const std::string& key = group.first.key;
+                return Is(group, learner_words::Rank::Memory) &&
+                       (StartsWith(key, "leak ") || StartsWith(key, "member-overwritten ")) && PlaceIn(key) == place;
+            });
         }
     }
-    ordered.erase(
-        std::remove_if(ordered.begin(), ordered.end(), [&told](const Group* group) { return told.count(group) != 0; }),
-        ordered.end());
     // A shallow copy that a test of the model saw makes two owners of one
     // part, and both delete it: the second delete, and each use of what the
     // first freed, follow from it, and are told with it.
     const auto shallow = std::find_if(ordered.begin(), ordered.end(), [](const Group* group) {
-        return group->first.rank == static_cast<int>(learner_words::Rank::Operation) &&
-               group->first.key.rfind("shared ", 0) == 0;
+        return Is(*group, learner_words::Rank::Operation) && StartsWith(group->first.key, "shared ");
     });
     if (shallow != ordered.end()) {
-        Group& copy = **shallow;
-        const auto follows = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
-            const std::string& key = group->first.key;
-            return group->first.rank != static_cast<int>(learner_words::Rank::Memory) ||
-                   (key.rfind("deleted-twice ", 0) != 0 && key.rfind("used-after-delete ", 0) != 0);
+        TellWith(**shallow, ordered, [](const Group& group) {
+            return Is(group, learner_words::Rank::Memory) &&
+                   (StartsWith(group.first.key, "deleted-twice ") || StartsWith(group.first.key, "used-after-delete "));
         });
-        for (auto group = follows; group != ordered.end(); ++group) {
-            copy.tests.insert((*group)->tests.begin(), (*group)->tests.end());
-        }
-        ordered.erase(follows, ordered.end());
     }
     // An entry's setter that writes another field explains what the entry's
     // getters and the résumé's SetWorkExperience then give: told once, at
     // that setter.
-    const auto setter = std::find_if(ordered.begin(), ordered.end(), [](const Group* group) {
-        return group->first.key.rfind("entry-setter ", 0) == 0;
-    });
+    const auto setter = std::find_if(ordered.begin(), ordered.end(),
+                                     [](const Group* group) { return StartsWith(group->first.key, "entry-setter "); });
     if (setter != ordered.end()) {
-        Group& writes = **setter;
-        const auto follows = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
-            const std::string& key = group->first.key;
-            return key.rfind("entry-field ", 0) != 0 && key.rfind("setter-left Resume::SetWorkExperience", 0) != 0;
+        TellWith(**setter, ordered, [](const Group& group) {
+            return StartsWith(group.first.key, "entry-field ") ||
+                   StartsWith(group.first.key, "setter-left Resume::SetWorkExperience");
         });
-        for (auto group = follows; group != ordered.end(); ++group) {
-            writes.tests.insert((*group)->tests.begin(), (*group)->tests.end());
-        }
-        ordered.erase(follows, ordered.end());
     }
     // A wrong line of the output follows from a mistake of an operation that
     // a test of the model named (a Clone that copies too little, a setter
     // that writes another field): it is told once, at the operation, which
     // counts the tests that saw the output among its own.
-    if (!ordered.empty() && ordered.front()->first.rank == static_cast<int>(learner_words::Rank::Operation)) {
-        Group& operation = *ordered.front();
-        const auto output = std::stable_partition(ordered.begin(), ordered.end(), [](const Group* group) {
-            return group->first.rank != static_cast<int>(learner_words::Rank::Output);
-        });
-        for (auto group = output; group != ordered.end(); ++group) {
-            operation.tests.insert((*group)->tests.begin(), (*group)->tests.end());
-        }
-        ordered.erase(output, ordered.end());
+    if (!ordered.empty() && Is(*ordered.front(), learner_words::Rank::Operation)) {
+        TellWith(*ordered.front(), ordered, [](const Group& group) { return Is(group, learner_words::Rank::Output); });
     }
     // Failed tests that named no mistake get no list of mistakes, only
     // their own words below.
