@@ -148,6 +148,15 @@ TEST_P(DemonstrationStoryTest, OneMistakeExplainsEveryLineThatDiffers)
     EXPECT_TRUE(*row.unsaid == '\0' || mistake.words.find(row.unsaid) == std::string::npos) << mistake.words;
 }
 
+// b's two lines then c's, as the six lines hold them, and the same printed
+// the other way round.
+constexpr const char* kBThenC = "Ruvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                                "1999-10-10 WC\nRuvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                                "2000-10-10 WD";
+constexpr const char* kCThenB = "Ruvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                                "2000-10-10 WD\nRuvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
+                                "1999-10-10 WC";
+
 const std::array kStories{
     // Display writes ", " after the name: every résumé's first line.
     StoryRow{"DisplaysASeparatorWrong", "", "", "", "", "Ruvo ", "Ruvo, ", "output-layout personal",
@@ -169,23 +178,11 @@ const std::array kStories{
              "WC\nRuvo \xC4\xD0 29", "WC\nRuvo \xC5\xAE 19", "output c personal", "b->Clone()"},
     // b and c exchanged before they are printed.
     StoryRow{"SwapsBAndC", "        a->Display();\n", "        std::swap(b, c);\n        a->Display();\n", "", "",
-             "Ruvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "1999-10-10 WC\nRuvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "2000-10-10 WD",
-             "Ruvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "2000-10-10 WD\nRuvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "1999-10-10 WC",
-             "output-exchanged bc", "std::swap(b, c);"},
+             kBThenC, kCThenB, "output-exchanged bc", "std::swap(b, c);"},
     // b's and c's Display calls in each other's places: the calls named.
     StoryRow{"PrintsCBeforeB", "        b->Display();\n        c->Display();\n",
-             "        c->Display();\n        b->Display();\n", "", "",
-             "Ruvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "1999-10-10 WC\nRuvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "2000-10-10 WD",
-             "Ruvo \xC4\xD0 29\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "2000-10-10 WD\nRuvo \xC5\xAE 19\n\xB9\xA4\xD7\xF7\xBE\xAD\xC0\xFA\xA3\xBA"
-             "1999-10-10 WC",
-             "output-other-resume", "c->Display();"},
+             "        c->Display();\n        b->Display();\n", "", "", kBThenC, kCThenB, "output-other-resume",
+             "c->Display();"},
     // b's two values given in each other's places: a's line, printed by
     // the same Display, is right, so Display is not blamed.
     StoryRow{"SwapsBsValues", "b->SetPersonalInfo(kFemale, \"19\")", "b->SetPersonalInfo(\"19\", kFemale)", "", "",

@@ -114,6 +114,13 @@ std::vector<std::string> ValuesOf(const std::string& printout)
     return values;
 }
 
+// Where a function of Resume is defined in model/Resume.cpp, found by the
+// line that defines it ("Resume::Clone(").
+std::string ResumeAt(const std::string& definition)
+{
+    return demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", definition);
+}
+
 std::string Lines(const std::string& name, const std::string& sex, const std::string& age, const std::string& workDate,
                   const std::string& company)
 {
@@ -179,7 +186,7 @@ std::optional<std::string> FieldLeftAsItWas(const char* setter, const std::strin
     // Of the fields that the setter should change, one that it left, or
     // added to.
     const std::string named = std::string("Resume::") + setter;
-    const std::string at = demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", named + "(");
+    const std::string at = ResumeAt(named + "(");
     for (std::size_t f = 0; f < fields.size(); ++f) {
         const std::string field = learner_words::Words(fields.at(f));
         if (want[f] != meant[f] && !was[f].empty() && got[f] == was[f] + want[f]) {
@@ -270,9 +277,8 @@ testing::AssertionResult ClonePrints(const std::string& expected, const std::str
         }
     }
     const std::size_t line = personal ? 0 : 1;
-    std::vector<std::string> words{
-        "Resume::Clone", Readable(line < got.size() ? got[line] : ""), Readable(want[line]),
-        demonstration_story::DefinedAt(RESUME_CLONE_APP_SOURCE, "model/Resume.cpp", "Resume::Clone(")};
+    std::vector<std::string> words{"Resume::Clone", Readable(line < got.size() ? got[line] : ""), Readable(want[line]),
+                                   ResumeAt("Resume::Clone(")};
     // The one field of the personal data that differs, where one does.
     const char* kind = personal ? "resume-clone-personal" : "resume-clone-work";
     const std::vector<std::string> wanted = ValuesOf(want[0]);
@@ -529,15 +535,10 @@ TEST_F(ResumeTest, DisplayWritesEachLineInOnePieceThenEndsAndFlushesIt)
     const std::string why =
         layout             ? *layout
         : written != whole ? "the lines did not all reach std::cout: did one go to another stream, or change?"
-        : flushes < 2
-            ? OperationMistake("display-unflushed",
-                               learner_words::Words("display-unflushed", {demonstration_story::DefinedAt(
-                                                                             RESUME_CLONE_APP_SOURCE,
-                                                                             "model/Resume.cpp", "Resume::Display(")}))
-            : OperationMistake("display-pieces",
-                               learner_words::Words("display-pieces", {demonstration_story::DefinedAt(
-                                                                          RESUME_CLONE_APP_SOURCE, "model/Resume.cpp",
-                                                                          "Resume::Display(")}));
+        : flushes < 2      ? OperationMistake("display-unflushed",
+                                              learner_words::Words("display-unflushed", {ResumeAt("Resume::Display(")}))
+                           : OperationMistake("display-pieces",
+                                              learner_words::Words("display-pieces", {ResumeAt("Resume::Display(")}));
     ADD_FAILURE() << "Resume::Display (model/Resume.cpp): " << why
                   << "\n  expected calls: " << testing::PrintToString(ReadableEach(expected))
                   << "\n  got calls:      " << testing::PrintToString(ReadableEach(calls));

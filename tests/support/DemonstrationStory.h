@@ -146,12 +146,18 @@ inline std::string SetBy(const std::string& program, char who, bool work, std::s
     return learner_words::Words(work ? "copied-by-entry-clone" : "copied-by-clone", {statements});
 }
 
+// The path of one of the learner's files beside app/ ("model/Resume.cpp"),
+// for the program at `program` (its app/main.cpp).
+inline std::string Beside(const std::string& program, const std::string& file)
+{
+    return program.substr(0, program.rfind("/app/")) + "/" + file;
+}
+
 // The place of a function's definition in one of the learner's files
 // beside app/: "model/Resume.cpp:35", found by the line that defines it.
 inline std::string DefinedAt(const std::string& program, const std::string& file, const std::string& definition)
 {
-    const std::string root = program.substr(0, program.rfind("/app/"));
-    std::ifstream in(root + "/" + file);
+    std::ifstream in(Beside(program, file));
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
@@ -169,7 +175,7 @@ inline std::string DefinedAt(const std::string& program, const std::string& file
 inline std::string DisplayStatement(const std::string& program, bool work)
 {
     const std::string file = "model/Resume.cpp";
-    std::ifstream in(program.substr(0, program.rfind("/app/")) + "/" + file);
+    std::ifstream in(Beside(program, file));
     int number = 0;
     bool inside = false;
     std::vector<std::pair<int, std::string>> writes;
